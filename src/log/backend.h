@@ -1,0 +1,139 @@
+// qvo::LogImplementation, the back-end shared by qvo::Log handles: output, queue, module table,
+// size limit and writer thread.
+#ifndef QVOBASE_LOG_BACKEND_H
+#define QVOBASE_LOG_BACKEND_H
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "log/modules.h"
+#include "log/output.h"
+
+namespace qvo {
+
+// Locks, always taken in this order: the exit list's lock, m_writerControl, m_queueLock, m_fileLock.
+// - m_queueLock guards the queue and the writer's flags.
+// - m_fileLock guards the output, its names and counters, and every write to it.
+// A batch of lines is taken out of the queue and m_fileLock is taken before m_queueLock is released,
+// so batches reach the output in the order they left the queue, and whoever drains the queue waits
+// for the batch that another thread (the writer) is writing: lines never overtake each other.
+class LogImplementation {
+ public:
+  static constexpr std::uint32_t kLargestFileSize = 4294967196u;  // 2^32 - 100
+  static constexpr std::uint32_t kSmallestFileSize = 10;
+  static constexpr std::uint32_t kSmallestQueue = 1474560;
+  static constexpr std::uint32_t kLargestQueue = 629145600;
+
+  LogImplementation();
+  // Stops and joins the writer, writes out every pending line, closes a file output.
+  virtual ~LogImplementation();
+  LogImplementation(LogImplementation const&) = delete;
+  LogImplementation& operator=(LogImplementation const&) = delete;
+
+  // Handles.
+  void acquire();
+  // True when the last handle went: the caller destroys the back-end.
+  bool release();
+
+  // Output. openOutput keeps an output already open with `name`; else closes the old one and opens
+  // `name` (console stream or file), false when that failed (standard output is then attached).
+  bool openOutput(std::string const& name);
+  // Closes a file output; a console stream stays attached. True when nothing is attached after.
+  bool closeOutput();
+  bool isOpen();
+
+  // Queues `line` (an empty line is ignored); without a writer thread, or with `flushNow`, the
+  // queue and the line are written out before the call returns.
+  void post(std::string_view line, bool flushNow);
+  // Writes out every pending line, including a batch another thread is writing, before returning.
+  void drain();
+
+  // Size limit of a file output.
+  bool setMaxFileSize(unsigned int size);
+  bool setMaxFileSizeRatio(double ratio);
+  unsigned int maxFileSize() const { return m_maxFileSize.load(std::memory_order_relaxed); }
+
+  // Writer thread. startWriter asks for one (it starts with the first queued line); stopWriter ends
+  // and joins it, then writes out what it left. Both return true.
+  bool startWriter();
+  bool stopWriter();
+  bool isThreaded() const { return m_threaded.load(std::memory_order_relaxed); }
+  bool setMaxQueue(unsigned int size);
+  unsigned int maxQueue() const { return m_maxQueue.load(std::memory_order_relaxed); }
+
+  ModuleTable& modules() { return m_modules; }
+
+ private:
+  // Finished lines, back to back, with each line's length.
+  struct LineBatch {
+    std::string bytes;
+    std::vector<std::size_t> sizes;
+    bool empty() const { return sizes.empty(); }
+    void append(std::string_view line);
+    void swap(LineBatch& other);
+    void clear();  // keeps the buffers, unless a burst made them very large
+  };
+
+  // Under m_fileLock.
+  bool isOpenWith(std::string const& name) const;
+  bool openStream(std::string const& name, bool truncate);
+  void closeOutputLocked();
+  void writeSwapHeader();
+  void writeLines(char const* data, std::size_t const* sizes, std::size_t count);
+  void writeBatch(LineBatch const& batch) { writeLines(batch.bytes.data(), batch.sizes.data(), batch.sizes.size()); }
+  bool rollOver();
+
+  // Takes every queued line and writes it: m_fileLock is taken before `queueLock` is released.
+  void drainLocked(std::unique_lock<std::mutex>& queueLock);
+  // Under m_queueLock: starts the writer thread; on failure the log goes synchronous.
+  bool launchWriterLocked();
+  void writerLoop();
+  // Teardown after the OS has ended the other threads (Windows process exit).
+  void teardownAtExit();
+
+  // Process exit (exit.cpp): every back-end that asked for a writer is enrolled until it is
+  // destroyed; at normal process exit, while threads still run, their writers are stopped and
+  // joined and their queues written out, and no writer starts after that.
+  void enrolForExit();
+  void withdrawFromExit();
+  static void stopWritersAtExit();
+  static bool exitStarted();
+
+  std::atomic<std::int32_t> m_refCount{0};
+
+  std::mutex m_fileLock;
+  std::string m_fileBase;  // name up to its extension ("stdout"/"stderr" for the console)
+  std::string m_fileExt;   // extension from its last dot on, or empty
+  LogOutput m_output;
+  std::uint32_t m_swapCount = 0;
+  std::atomic<std::uint32_t> m_maxFileSize{kLargestFileSize};
+  std::uint64_t m_currentSize = 0;  // 64-bit, so the count plus a line never wraps near the limit
+
+  std::mutex m_queueLock;
+  LineBatch m_queue;
+  std::atomic<std::uint32_t> m_maxQueue;
+
+  ModuleTable m_modules;
+
+  std::mutex m_writerControl;        // serialises startWriter and stopWriter
+  std::atomic<bool> m_threaded{false};  // changed under m_queueLock; read without it by isThreaded
+  bool m_stopWriter = false;          // m_queueLock
+  bool m_writerIdle = false;          // m_queueLock: the writer sleeps on m_wakeSignal
+  std::thread m_thread;               // m_queueLock
+  std::condition_variable m_wakeSignal;
+
+  bool m_enrolled = false;  // the list of exit.cpp and its links are guarded by that file's lock
+  LogImplementation* m_exitPrev = nullptr;
+  LogImplementation* m_exitNext = nullptr;
+};
+
+}  // namespace qvo
+
+#endif  // QVOBASE_LOG_BACKEND_H
