@@ -1,0 +1,129 @@
+// The seam's process primitives: start a program, wait for its end with a time-out, collect its exit
+// status, terminate it, and the files and paths that starting a program needs. Everything above the
+// seam (messages, paths, the shared handle state, the results) is portable.
+#ifndef QVOBASE_PLATFORM_PROCESS_H
+#define QVOBASE_PLATFORM_PROCESS_H
+
+#include <cstdint>
+#include <string>
+
+#include "QVOProcess.h"
+#include "qvo_internal.h"
+
+namespace qvo::platform {
+
+// A native object as an integer: a Windows HANDLE, or a POSIX descriptor.
+using NativeHandle = std::intptr_t;
+// No object: NULL on Windows, -1 on POSIX.
+extern const NativeHandle kNoHandle;
+
+// Native error codes are Windows error codes on Windows and errno values on POSIX.
+// Sets errno from one: through CQVOBaseNT::winConvertError on Windows, unchanged on POSIX.
+void setErrnoFromNativeError(unsigned long nativeError);
+
+// --- paths ---------------------------------------------------------------------------------------
+// The calling process's current directory, whatever its length; empty if it cannot be read.
+std::string processCurrentDirectory();
+// True for a relative path (PathIsRelativeA on Windows; not starting with '/' on POSIX). "" is relative.
+bool processPathIsRelative(const std::string& path);
+// The separator of path components: '\' on Windows, '/' on POSIX.
+char processPathSeparator();
+
+// --- redirection files ---------------------------------------------------------------------------
+// Creates (or truncates) a file that a child's standard output or error will be written to: readable
+// and writable, shared for reading and writing, inheritable on Windows, closed on exec on POSIX (the
+// spawn hands it to the child on the right descriptor). kNoHandle and *nativeError on failure.
+NativeHandle createRedirectionFile(const std::string& path, unsigned long* nativeError);
+void closeNativeHandle(NativeHandle handle);
+// The calling process's standard error (GetStdHandle on Windows, descriptor 2 on POSIX).
+NativeHandle standardErrorHandle();
+// Writes the whole text to the handle; failures are ignored (the text is a last-resort diagnostic).
+void writeToNativeHandle(NativeHandle handle, const std::string& text);
+
+// --- processes -----------------------------------------------------------------------------------
+// What starting a program needs. stdOutput and stdError are kNoHandle to keep the caller's stream.
+struct SpawnRequest {
+  std::string commandLine;       // quoted program path, then the arguments (Windows quoting rules)
+  std::string workingDirectory;  // the child's current directory
+  // The working directory is this process's current directory: the child inherits it, which also
+  // holds for a directory too long for the system's calls that take a directory by name.
+  bool inheritDirectory = false;
+  bool newConsole = false;       // Windows: a console of its own; else a hidden window
+  NativeHandle stdOutput = kNoHandle;
+  NativeHandle stdError = kNoHandle;
+};
+
+// A process reference held by the library: the Windows process handle, or on POSIX a pidfd (kNoHandle
+// where the kernel has none, and the parent-child relation stands in for it) with the child's pid.
+struct ProcessRef {
+  NativeHandle handle = kNoHandle;
+  std::uint32_t pid = 0;
+  bool child = false;  // started by this library (POSIX: this process must collect it)
+};
+
+// What creation returned, the layout of Win32's PROCESS_INFORMATION. On Windows thread is the value of
+// the (already closed) thread handle; on POSIX process is the pidfd or 0, thread 0, threadId the pid.
+struct SpawnedProcess {
+  ProcessRef ref;
+  std::uintptr_t process = 0;
+  std::uintptr_t thread = 0;
+  std::uint32_t threadId = 0;
+};
+
+// Starts the program in a new process group. True with *out filled, or false with *nativeError
+// (a missing working directory gives ERROR_DIRECTORY on Windows, ENOTDIR on POSIX).
+bool spawnProcess(const SpawnRequest& request, SpawnedProcess* out, unsigned long* nativeError);
+
+// Takes a reference of the library's own to a process handle that the caller holds (Windows: a
+// duplicate of the handle, so the caller's handle is never closed by the library). False when the
+// value is no usable process handle; always false on POSIX, where such values carry nothing.
+bool adoptProcessHandle(std::uintptr_t process, std::uint32_t pid, ProcessRef* out);
+
+// Opens a reference to the process that has this identifier now, for a process the library did not
+// start (OpenProcess with all access; pidfd_open on POSIX). False and *nativeError when there is none.
+bool openProcessById(std::uint32_t pid, ProcessRef* out, unsigned long* nativeError);
+
+enum class WaitResult { Ended, TimedOut, Failed };
+// Waits up to timeoutMs milliseconds (negative: no limit) for the process to end, without collecting
+// it: a later collectExitStatus reads the status. Failed sets *nativeError.
+WaitResult waitForProcessEnd(const ProcessRef& ref, long timeoutMs, unsigned long* nativeError);
+
+// Reads the exit status of an ended process: its exit code (Windows: as int, so codes of 0x80000000 and
+// above are negative; POSIX: 0-255, or minus the signal's number for a child ended by a signal). With
+// reap true the child is collected (POSIX: no zombie remains; the pid may then be reused), with reap
+// false it stays waitable. False and *nativeError when the status cannot be read (POSIX: the process
+// is not a child of this one, or was collected elsewhere).
+bool readExitStatus(const ProcessRef& ref, bool reap, int* status, unsigned long* nativeError);
+
+// Ends the process at once (TerminateProcess with exit code 1; SIGKILL on POSIX). Only for a process
+// not yet collected. False and *nativeError on failure.
+bool terminateProcess(const ProcessRef& ref, unsigned long* nativeError);
+
+// Closes the reference. collected says whether the process's end was collected; on POSIX a child that
+// was not is kept on a list that later spawns and releases sweep, collecting it once it has ended, so
+// no zombie is left behind.
+void releaseProcess(const ProcessRef& ref, bool collected);
+
+// --- process information (process_info.cpp) ------------------------------------------------------
+// The library's storage of a PROCESS_INFORMATION: Win32's type is complete only where <windows.h> is
+// included, so the conversion (and qvo::pid_t::processInfo(), which returns one) is defined here.
+qvo::detail::ProcessInformationStorage storageFromProcessInformation(PROCESS_INFORMATION const& pi);
+
+// Ends the calling process at once with the status: no exit handlers, no flushing of C streams, no
+// library unload work (Windows: TerminateProcess on itself, since the runtime's _exit flushes streams
+// on unload under some runtimes; POSIX: _exit).
+[[noreturn]] void exitProcessNow(int status);
+
+// Linux: whether processes are reached through a pidfd where the kernel has one (the default) or, as
+// on kernels without, through the parent-child relation and polling. Tests turn it off to exercise
+// that path; it applies to processes started or opened afterwards. Windows: no effect.
+QVO_INTERNAL void setProcessDescriptorsEnabled(bool enabled);
+
+// Prepares the calling process for killing a process it did not start: Windows enables the debug
+// privilege (its result does not matter); false with the platform's refusal written to std::cerr on a
+// Windows that is neither NT nor 95. POSIX: nothing to prepare.
+bool prepareToKill();
+
+}  // namespace qvo::platform
+
+#endif  // QVOBASE_PLATFORM_PROCESS_H
