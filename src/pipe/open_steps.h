@@ -1,16 +1,18 @@
 // Steps of opening a named pipe shared by both variants: the open-or-create sequence of one channel, the
 // channel directions, the joining end's wait for the second channel of a pair named from one base name,
 // and the hook that lets tests hold an end between its steps.
-#ifndef QVOBASE_IPC_OPEN_STEPS_H
-#define QVOBASE_IPC_OPEN_STEPS_H
+#ifndef QVOBASE_PIPE_OPEN_STEPS_H
+#define QVOBASE_PIPE_OPEN_STEPS_H
 
 #include <functional>
 
 #include "QVOPipe.h"
+#include "platform/error.h"
 #include "platform/pipe.h"
+#include "platform/time.h"
 #include "qvo_internal.h"
 
-namespace qvo::ipc {
+namespace qvo::pipe {
 
 using Mode = CQVONamedPipe::CHANNEL_ACCESS_MODE;
 
@@ -20,6 +22,10 @@ inline platform::PipeDirection directionOf(Mode mode) {
 inline Mode opposite(Mode mode) {
   return mode == CQVONamedPipe::CHANNEL_READ ? CQVONamedPipe::CHANNEL_WRITE : CQVONamedPipe::CHANNEL_READ;
 }
+
+// The seam's handles of what the pipe classes store as plain pointers.
+inline platform::PipeHandle pipeHandle(void* raw) { return platform::PipeHandle{raw}; }
+inline platform::EventHandle eventHandle(void* raw) { return platform::EventHandle{raw}; }
 
 // The points of an Open at which a test may hold the opening thread.
 enum class OpenStage {
@@ -46,18 +52,19 @@ struct ChannelSteps {
 // there is none, then waits for the other end. A creation refused as busy (the other end created the
 // channel after this end looked) opens the channel as it is; if that fails too and `retries` is not 0, the
 // whole sequence runs again for the opposite mode. True when the channel is open (`created` tells whether
-// this end created it); false with errno set from the native error.
+// this end created it); false with errno set from the native error. `handle` is the pipe's own member,
+// written as soon as each step has a handle, so that a Close on another thread meanwhile finds it.
 bool openOrCreateChannel(CQVONamedPipe const* pipe, ChannelSteps const& steps, char const* nativeName, Mode mode,
-                         platform::PipeHandle& handle, bool& created, unsigned long retries);
+                         void*& handle, bool& created, unsigned long retries);
 
 // The joining end of a pair named from one base name (it found the first channel created by the other
 // end) opens the second channel, which the other end creates: it waits for it to exist, up to
-// `timeoutMs` (< 0: no limit), instead of creating it in its own direction. The channel is opened with
-// `mode` if that is accepted, otherwise with the opposite mode. Returns 0 with the handle and the mode
-// it was opened with, or the native error (errno is not touched).
-int joinSecondChannel(CQVONamedPipe const* pipe, char const* nativeName, Mode mode, bool overlapped,
-                      long timeoutMs, platform::PipeHandle& handle, Mode& openedAs);
+// `timeout`, instead of creating it in its own direction. The channel is opened with
+// `mode` if that is accepted, otherwise with the opposite mode. Returns no error with the handle and the
+// mode it was opened with, or the error (errno is not touched).
+platform::SysError joinSecondChannel(CQVONamedPipe const* pipe, char const* nativeName, Mode mode, bool overlapped,
+                      platform::Timeout timeout, void*& handle, Mode& openedAs);
 
-}  // namespace qvo::ipc
+}  // namespace qvo::pipe
 
-#endif  // QVOBASE_IPC_OPEN_STEPS_H
+#endif  // QVOBASE_PIPE_OPEN_STEPS_H
