@@ -63,8 +63,17 @@ void CQVONamedPipeNTLWBSO_Connector::announce(bool ok, bool created, Mode opened
 
 bool CQVONamedPipeNTLWBSO_Connector::ConnectChannel(char const* nativeName, Mode mode, void*& handle,
                                                     bool& created, unsigned long retries) {
-  qvo::pipe::ChannelSteps steps{false, [this](bool open) { m_pPipe->recordOpen(open); },
-                               [this](bool wasCreated, Mode as) { announce(true, wasCreated, as); },
-                               [this](pf::PipeHandle own, Mode) { return m_pPipe->WaitForConnection(own.raw) == 1; }};
-  return qvo::pipe::openOrCreateChannel(m_pPipe, steps, nativeName, mode, handle, created, retries);
+  const qvo::pipe::OpenedChannel opened = qvo::pipe::openOrCreateChannel(m_pPipe, nativeName, mode, false, retries);
+  handle = opened.handle.raw;
+  m_pPipe->recordOpen(!opened.error);
+  if (opened.error) {
+    opened.error.setErrno();
+    return false;
+  }
+  announce(true, opened.created, opened.openedAs);
+  if (!opened.created) return true;
+  created = true;
+  const bool connected = m_pPipe->WaitForConnection(handle) == 1;
+  m_pPipe->recordOpen(connected);
+  return connected;
 }

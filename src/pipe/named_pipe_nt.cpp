@@ -142,14 +142,22 @@ bool CQVONamedPipeNT::Open_SingleChannel(char const* nativeName, CHANNEL_ACCESS_
 
 bool CQVONamedPipeNT::openChannel(char const* nativeName, CHANNEL_ACCESS_MODE mode, void*& handle,
                                   bool& created, unsigned long retries, CHANNEL_ACCESS_MODE& openedAs) {
-  qvo::pipe::ChannelSteps steps{
-      true, [this](bool open) { IsOpen(open); }, [&openedAs](bool, CHANNEL_ACCESS_MODE as) { openedAs = as; },
-      [this](pf::PipeHandle own, CHANNEL_ACCESS_MODE as) {
-        // A pair of explicitly named channels waits for the other end once both are settled (Open).
-        if (TwoNativePipes() && !TwoChannelsAutoCreated()) return true;
-        return WaitForConnection(own.raw, as == CHANNEL_WRITE ? &m_writeOverlapped : &m_readOverlapped) == 1;
-      }};
-  return qvo::pipe::openOrCreateChannel(this, steps, nativeName, mode, handle, created, retries);
+  const qvo::pipe::OpenedChannel opened = qvo::pipe::openOrCreateChannel(this, nativeName, mode, true, retries);
+  handle = opened.handle.raw;
+  openedAs = opened.openedAs;
+  IsOpen(!opened.error);
+  if (opened.error) {
+    opened.error.setErrno();
+    return false;
+  }
+  if (!opened.created) return true;
+  created = true;
+  // A pair of explicitly named channels waits for the other end once both are settled (Open).
+  if (TwoNativePipes() && !TwoChannelsAutoCreated()) return true;
+  const bool connected =
+      WaitForConnection(handle, opened.openedAs == CHANNEL_WRITE ? &m_writeOverlapped : &m_readOverlapped) == 1;
+  IsOpen(connected);
+  return connected;
 }
 
 int CQVONamedPipeNT::WaitForConnection(void* handle, qvo::detail::PipeIoRecord* record) {

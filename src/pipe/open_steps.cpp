@@ -21,45 +21,31 @@ void callOpenHook(CQVONamedPipe const* pipe, OpenStage stage) {
   if (OpenHook hook = g_hook.load()) hook(pipe, stage);
 }
 
-bool openOrCreateChannel(CQVONamedPipe const* pipe, ChannelSteps const& steps, char const* nativeName, Mode mode,
-                         void*& handle, bool& created, unsigned long retries) {
-  platform::PipeHandle h;
-  platform::SysError e = platform::pipeOpen(nativeName, directionOf(mode), steps.overlapped, h);
-  handle = h.raw;
-  steps.recordOpen(platform::isValidPipeHandle(h));
-  if (platform::isValidPipeHandle(h)) {
-    steps.settled(false, mode);
-    return true;
-  }
+OpenedChannel openOrCreateChannel(CQVONamedPipe const* pipe, char const* nativeName, Mode mode, bool overlapped,
+                                  unsigned long retries) {
+  OpenedChannel opened;
+  opened.openedAs = mode;
+  opened.error = platform::pipeOpen(nativeName, directionOf(mode), overlapped, opened.handle);
+  if (!opened.error) return opened;
   callOpenHook(pipe, OpenStage::beforeCreate);
   {
     CQVOGuard guard(CQVONamedPipe::m_creationLock);
-    e = platform::pipeCreate(nativeName, directionOf(mode), steps.overlapped, h);
-    handle = h.raw;
+    opened.error = platform::pipeCreate(nativeName, directionOf(mode), overlapped, opened.handle);
   }
-  steps.recordOpen(platform::isValidPipeHandle(h));
-  if (!platform::isValidPipeHandle(h)) {
-    if (e == platform::NativeError::pipeBusy) {
-      // The other end created it after this end looked: open it as it is before turning round.
-      const platform::SysError again = platform::pipeOpen(nativeName, directionOf(mode), steps.overlapped, h);
-      handle = h.raw;
-      if (!again) {
-        steps.recordOpen(true);
-        steps.settled(false, mode);
-        return true;
-      }
-      if (retries != 0) {
-        return openOrCreateChannel(pipe, steps, nativeName, opposite(mode), handle, created, retries - 1);
-      }
+  if (!opened.error) {
+    opened.created = true;
+    return opened;
+  }
+  if (opened.error == platform::NativeError::pipeBusy) {
+    // The other end created it after this end looked: open it as it is before turning round.
+    const platform::SysError again = platform::pipeOpen(nativeName, directionOf(mode), overlapped, opened.handle);
+    if (!again) {
+      opened.error = again;
+      return opened;
     }
-    e.setErrno();
-    return false;
+    if (retries != 0) return openOrCreateChannel(pipe, nativeName, opposite(mode), overlapped, retries - 1);
   }
-  created = true;
-  steps.settled(true, mode);
-  const bool connected = steps.waitForOtherEnd(h, mode);
-  steps.recordOpen(connected);
-  return connected;
+  return opened;
 }
 
 platform::SysError joinSecondChannel(CQVONamedPipe const* pipe, char const* nativeName, Mode mode, bool overlapped,

@@ -4,8 +4,6 @@
 #ifndef QVOBASE_PIPE_OPEN_STEPS_H
 #define QVOBASE_PIPE_OPEN_STEPS_H
 
-#include <functional>
-
 #include "QVOPipe.h"
 #include "platform/error.h"
 #include "platform/pipe.h"
@@ -39,23 +37,21 @@ using OpenHook = void (*)(CQVONamedPipe const* pipe, OpenStage stage);
 QVO_INTERNAL void setOpenHook(OpenHook hook);
 void callOpenHook(CQVONamedPipe const* pipe, OpenStage stage);
 
-// What the two variants do differently while one channel is opened or created.
-struct ChannelSteps {
-  bool overlapped;                                           // the handle serves asynchronous operations
-  std::function<void(bool open)> recordOpen;                 // the pipe's open flag, after each step
-  std::function<void(bool created, Mode openedAs)> settled;  // the channel is opened, or created
-  // This end created the channel: waits for the other end; true when it came (or need not be awaited).
-  std::function<bool(platform::PipeHandle handle, Mode mode)> waitForOtherEnd;
+// What opening one channel came to.
+struct OpenedChannel {
+  platform::PipeHandle handle;  // invalid unless the channel is open
+  bool created = false;         // this end created the channel: the other end is still to come
+  Mode openedAs = CQVONamedPipe::CHANNEL_READ;  // the direction it was opened or created with
+  platform::SysError error;     // why it could not be opened or created (handle invalid)
 };
 
 // Opens the channel `nativeName` for `mode`, or creates it (under the process-wide creation lock) when
-// there is none, then waits for the other end. A creation refused as busy (the other end created the
-// channel after this end looked) opens the channel as it is; if that fails too and `retries` is not 0, the
-// whole sequence runs again for the opposite mode. True when the channel is open (`created` tells whether
-// this end created it); false with errno set from the native error. `handle` is the pipe's own member,
-// written as soon as each step has a handle, so that a Close on another thread meanwhile finds it.
-bool openOrCreateChannel(CQVONamedPipe const* pipe, ChannelSteps const& steps, char const* nativeName, Mode mode,
-                         void*& handle, bool& created, unsigned long retries);
+// there is none. A creation refused as busy (the other end created the channel after this end looked)
+// opens the channel as it is; if that fails too and `retries` is not 0, the whole sequence runs again for
+// the opposite mode. It does not wait for the other end of a channel it created: the variant does that,
+// in its own way, once it has stored the handle and set the pipe's open flag.
+OpenedChannel openOrCreateChannel(CQVONamedPipe const* pipe, char const* nativeName, Mode mode, bool overlapped,
+                                  unsigned long retries);
 
 // The joining end of a pair named from one base name (it found the first channel created by the other
 // end) opens the second channel, which the other end creates: it waits for it to exist, up to
