@@ -11,6 +11,7 @@
 
 #include "QVOProcess.h"
 #include "platform/error.h"
+#include "platform/handle.h"
 #include "platform/time.h"
 #include "qvo_internal.h"
 
@@ -20,20 +21,30 @@ namespace qvo::platform {
 using NativeHandle = std::intptr_t;
 // No object: NULL on Windows, -1 on POSIX.
 extern const NativeHandle kNoHandle;
+// A file that a child's standard output or error goes to, or this process's standard error.
+using OutputFileHandle = Handle<struct OutputFileKind, NativeHandle>;
+// A process: the Windows process handle, or on POSIX its pidfd.
+using ProcessHandle = Handle<struct ProcessKind, NativeHandle>;
+// Whether a handle of these kinds names an object.
+template <typename Kind>
+bool holdsObject(Handle<Kind, NativeHandle> handle) {
+  return handle.raw != kNoHandle;
+}
 
 // --- redirection files ---------------------------------------------------------------------------
 // Creates (or truncates) a file that a child's standard output or error will be written to: readable
 // and writable, shared for reading and writing, not inheritable on Windows and closed on exec on POSIX
-// (the spawn hands it to its own child alone). kNoHandle and *error on failure.
-NativeHandle createRedirectionFile(const std::string& path, SysError* error);
-void closeNativeHandle(NativeHandle handle);
+// (the spawn hands it to its own child alone). No object and *error on failure.
+OutputFileHandle createRedirectionFile(const std::string& path, SysError* error);
+// Closes the file (nothing when the handle names no object).
+void closeOutputFile(OutputFileHandle file);
 // The calling process's standard error (GetStdHandle on Windows, descriptor 2 on POSIX).
-NativeHandle standardErrorHandle();
-// Writes the whole text to the handle; failures are ignored (the text is a last-resort diagnostic).
-void writeToNativeHandle(NativeHandle handle, const std::string& text);
+OutputFileHandle standardErrorHandle();
+// Writes the whole text to the file; failures are ignored (the text is a last-resort diagnostic).
+void writeToOutputFile(OutputFileHandle file, const std::string& text);
 
 // --- processes -----------------------------------------------------------------------------------
-// What starting a program needs. stdOutput and stdError are kNoHandle to keep the caller's stream.
+// What starting a program needs. stdOutput and stdError name no object to keep the caller's stream.
 struct SpawnRequest {
   std::string commandLine;       // quoted program path, then the arguments (Windows quoting rules)
   // The same command line split with the Windows quoting rules (program first): what POSIX starts.
@@ -43,14 +54,14 @@ struct SpawnRequest {
   // holds for a directory too long for the system's calls that take a directory by name.
   bool inheritDirectory = false;
   bool newConsole = false;       // Windows: a console of its own; else a hidden window
-  NativeHandle stdOutput = kNoHandle;
-  NativeHandle stdError = kNoHandle;
+  OutputFileHandle stdOutput{kNoHandle};
+  OutputFileHandle stdError{kNoHandle};
 };
 
-// A process reference held by the library: the Windows process handle, or on POSIX a pidfd (kNoHandle
+// A process reference held by the library: the Windows process handle, or on POSIX a pidfd (no object
 // where the kernel has none, and the parent-child relation stands in for it) with the child's pid.
 struct ProcessRef {
-  NativeHandle handle = kNoHandle;
+  ProcessHandle handle{kNoHandle};
   std::uint32_t pid = 0;
   bool child = false;  // started by this library (POSIX: this process must collect it)
 };

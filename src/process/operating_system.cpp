@@ -45,11 +45,11 @@ void toStandardError(const std::string& text, bool lineEnd) {
   errno = saved;
 }
 
-// Creates one redirection file; on failure sets errno, writes the message and returns kNoHandle.
-platform::NativeHandle createRedirection(const char* what, const std::string& path) {
+// Creates one redirection file; on failure sets errno, writes the message and returns no object.
+platform::OutputFileHandle createRedirection(const char* what, const std::string& path) {
   platform::SysError error = platform::kNoError;
-  const platform::NativeHandle h = platform::createRedirectionFile(path, &error);
-  if (h == platform::kNoHandle) {
+  const platform::OutputFileHandle h = platform::createRedirectionFile(path, &error);
+  if (!platform::holdsObject(h)) {
     error.setErrno();
     toStandardError(format("Could not create standard %s file %s (CreateFile() failed, errno = %d, win error = %d)",
                            what, path.c_str(), errno, error.native),
@@ -114,13 +114,13 @@ int CQVOOperatingSystem::exec(char const* command, char const* directory, bool w
   request.newConsole = newConsole;
   if (!outputName.empty()) {
     request.stdOutput = createRedirection("output", redirectionPath(outputName));
-    if (request.stdOutput == platform::kNoHandle) return -1;
+    if (!platform::holdsObject(request.stdOutput)) return -1;
   }
   if (!errorName.empty()) {
     request.stdError = createRedirection("error", redirectionPath(errorName));
-    if (request.stdError == platform::kNoHandle) {
+    if (!platform::holdsObject(request.stdError)) {
       const int saved = errno;
-      platform::closeNativeHandle(request.stdOutput);
+      platform::closeOutputFile(request.stdOutput);
       errno = saved;
       return -1;
     }
@@ -132,17 +132,17 @@ int CQVOOperatingSystem::exec(char const* command, char const* directory, bool w
   if (!started) {
     error.setErrno();
     const int err = errno;
-    const platform::NativeHandle errTarget =
-        request.stdError != platform::kNoHandle ? request.stdError : platform::standardErrorHandle();
-    platform::writeToNativeHandle(errTarget, spawnFailureMessage(err, request.commandLine, workDir));
-    platform::closeNativeHandle(request.stdOutput);
-    platform::closeNativeHandle(request.stdError);
+    const platform::OutputFileHandle errTarget =
+        platform::holdsObject(request.stdError) ? request.stdError : platform::standardErrorHandle();
+    platform::writeToOutputFile(errTarget, spawnFailureMessage(err, request.commandLine, workDir));
+    platform::closeOutputFile(request.stdOutput);
+    platform::closeOutputFile(request.stdError);
     errno = err;
     return -1;
   }
   // The child holds its own copies of the redirection files.
-  platform::closeNativeHandle(request.stdOutput);
-  platform::closeNativeHandle(request.stdError);
+  platform::closeOutputFile(request.stdOutput);
+  platform::closeOutputFile(request.stdError);
 
   pid.m_iPid = static_cast<int>(spawned.ref.pid);
   pid.m_processInfo.hProcess = reinterpret_cast<void*>(spawned.process);

@@ -66,7 +66,7 @@ bool sendSignalThroughPidfd(int pidfd, int sig) {
 int waitOn(const ProcessRef& ref, siginfo_t* info, int options) {
   info->si_pid = 0;
   return retryOnInterrupt([&] {
-    return ref.handle >= 0 ? ::waitid(kPidfdIdType, static_cast<id_t>(ref.handle), info, options)
+    return holdsObject(ref.handle) ? ::waitid(kPidfdIdType, static_cast<id_t>(ref.handle.raw), info, options)
                            : ::waitid(P_PID, static_cast<id_t>(ref.pid), info, options);
   });
 }
@@ -87,7 +87,7 @@ void sweepOrphans() {
     siginfo_t info;
     const int rc = waitOn(ref, &info, WEXITED | WNOHANG);
     if (rc == 0 && info.si_pid == 0) return false;  // still running
-    if (ref.handle >= 0) ::close(static_cast<int>(ref.handle));
+    if (holdsObject(ref.handle)) ::close(static_cast<int>(ref.handle.raw));
     return true;  // collected, or no longer ours to collect
   };
   g_orphans.erase(std::remove_if(g_orphans.begin(), g_orphans.end(), collected), g_orphans.end());
@@ -104,20 +104,20 @@ std::string programPath(const std::string& program) {
 
 }  // namespace
 
-NativeHandle createRedirectionFile(const std::string& path, SysError* error) {
+OutputFileHandle createRedirectionFile(const std::string& path, SysError* error) {
   const int fd = retryOnInterrupt([&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); });
   if (fd < 0) *error = sysError(errno);
-  return fd;
+  return OutputFileHandle{fd < 0 ? kNoHandle : fd};
 }
 
-void closeNativeHandle(NativeHandle handle) {
-  if (handle >= 0) ::close(static_cast<int>(handle));
+void closeOutputFile(OutputFileHandle file) {
+  if (holdsObject(file)) ::close(static_cast<int>(file.raw));
 }
 
-NativeHandle standardErrorHandle() { return STDERR_FILENO; }
+OutputFileHandle standardErrorHandle() { return OutputFileHandle{STDERR_FILENO}; }
 
-void writeToNativeHandle(NativeHandle handle, const std::string& text) {
-  if (handle >= 0) writeAll(static_cast<int>(handle), text.data(), text.size());
+void writeToOutputFile(OutputFileHandle file, const std::string& text) {
+  if (holdsObject(file)) writeAll(static_cast<int>(file.raw), text.data(), text.size());
 }
 
 bool spawnProcess(const SpawnRequest& request, SpawnedProcess* out, SysError* error) {
@@ -147,10 +147,10 @@ bool spawnProcess(const SpawnRequest& request, SpawnedProcess* out, SysError* er
   int rc = request.inheritDirectory
                ? 0
                : ::posix_spawn_file_actions_addchdir_np(&actions, request.workingDirectory.c_str());
-  if (rc == 0 && request.stdOutput >= 0)
-    rc = ::posix_spawn_file_actions_adddup2(&actions, static_cast<int>(request.stdOutput), STDOUT_FILENO);
-  if (rc == 0 && request.stdError >= 0)
-    rc = ::posix_spawn_file_actions_adddup2(&actions, static_cast<int>(request.stdError), STDERR_FILENO);
+  if (rc == 0 && holdsObject(request.stdOutput))
+    rc = ::posix_spawn_file_actions_adddup2(&actions, static_cast<int>(request.stdOutput.raw), STDOUT_FILENO);
+  if (rc == 0 && holdsObject(request.stdError))
+    rc = ::posix_spawn_file_actions_adddup2(&actions, static_cast<int>(request.stdError.raw), STDERR_FILENO);
   // A new process group, an empty signal mask and default signal actions: the child starts clean,
   // whatever the host blocks or ignores.
   sigset_t none;
@@ -177,7 +177,7 @@ bool spawnProcess(const SpawnRequest& request, SpawnedProcess* out, SysError* er
 
   // The child cannot be collected before this: only the library waits for it, so its pid is still its own.
   const int pidfd = openPidfd(pid);
-  out->ref.handle = pidfd;
+  out->ref.handle = ProcessHandle{pidfd < 0 ? kNoHandle : pidfd};
   out->ref.pid = static_cast<std::uint32_t>(pid);
   out->ref.child = true;
   out->process = pidfd >= 0 ? static_cast<std::uintptr_t>(pidfd) : 0;
@@ -202,7 +202,7 @@ bool openProcessById(std::uint32_t pid, ProcessRef* out, SysError* error) {
     *error = sysError(errno);
     return false;
   }
-  out->handle = fd;
+  out->handle = ProcessHandle{fd < 0 ? kNoHandle : fd};
   out->pid = pid;
   out->child = false;
   return true;
@@ -210,10 +210,10 @@ bool openProcessById(std::uint32_t pid, ProcessRef* out, SysError* error) {
 
 WaitResult waitForProcessEnd(const ProcessRef& ref, Timeout timeout, SysError* error) {
   const Deadline deadline(timeout);
-  if (ref.handle >= 0) {
+  if (holdsObject(ref.handle)) {
     // A pidfd turns readable when the process ends.
     for (;;) {
-      pollfd pfd{static_cast<int>(ref.handle), POLLIN, 0};
+      pollfd pfd{static_cast<int>(ref.handle.raw), POLLIN, 0};
       const int rc = ::poll(&pfd, 1, deadline.pollMs());
       if (rc > 0) return WaitResult::Ended;
       if (rc < 0 && errno != EINTR) {
@@ -258,8 +258,8 @@ bool readExitStatus(const ProcessRef& ref, bool reap, int* status, SysError* err
 }
 
 bool terminateProcess(const ProcessRef& ref, SysError* error) {
-  if (ref.handle >= 0) {
-    if (sendSignalThroughPidfd(static_cast<int>(ref.handle), SIGKILL)) return true;
+  if (holdsObject(ref.handle)) {
+    if (sendSignalThroughPidfd(static_cast<int>(ref.handle.raw), SIGKILL)) return true;
     if (errno != ENOSYS) {
       *error = sysError(errno);
       return false;
@@ -281,7 +281,7 @@ void releaseProcess(const ProcessRef& ref, bool collected) {
     sweepOrphans();
     return;
   }
-  closeNativeHandle(ref.handle);
+  if (holdsObject(ref.handle)) ::close(static_cast<int>(ref.handle.raw));
 }
 
 void exitProcessNow(int status) { ::_exit(status); }

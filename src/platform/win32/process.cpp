@@ -35,30 +35,34 @@ namespace qvo::platform {
 const NativeHandle kNoHandle = 0;
 
 namespace {
-HANDLE asHandle(NativeHandle h) { return reinterpret_cast<HANDLE>(h); }
-NativeHandle fromHandle(HANDLE h) { return reinterpret_cast<NativeHandle>(h); }
+template <typename Kind>
+HANDLE asHandle(Handle<Kind, NativeHandle> h) {
+  return reinterpret_cast<HANDLE>(h.raw);
+}
+OutputFileHandle outputFile(HANDLE h) { return OutputFileHandle{reinterpret_cast<NativeHandle>(h)}; }
+ProcessHandle process(HANDLE h) { return ProcessHandle{reinterpret_cast<NativeHandle>(h)}; }
 }  // namespace
 
-NativeHandle createRedirectionFile(const std::string& path, SysError* error) {
+OutputFileHandle createRedirectionFile(const std::string& path, SysError* error) {
   // Not inheritable: the start hands it to its own child alone (a child started meanwhile on another
   // thread would otherwise hold it open until that child ends).
   HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     *error = sysError(static_cast<int>(::GetLastError()));
-    return kNoHandle;
+    return OutputFileHandle{kNoHandle};
   }
-  return fromHandle(h);
+  return outputFile(h);
 }
 
-void closeNativeHandle(NativeHandle handle) {
-  if (handle != kNoHandle && asHandle(handle) != INVALID_HANDLE_VALUE) ::CloseHandle(asHandle(handle));
+void closeOutputFile(OutputFileHandle file) {
+  if (holdsObject(file) && asHandle(file) != INVALID_HANDLE_VALUE) ::CloseHandle(asHandle(file));
 }
 
-NativeHandle standardErrorHandle() { return fromHandle(::GetStdHandle(STD_ERROR_HANDLE)); }
+OutputFileHandle standardErrorHandle() { return outputFile(::GetStdHandle(STD_ERROR_HANDLE)); }
 
-void writeToNativeHandle(NativeHandle handle, const std::string& text) {
-  HANDLE h = asHandle(handle);
+void writeToOutputFile(OutputFileHandle file, const std::string& text) {
+  HANDLE h = asHandle(file);
   if (h != nullptr && h != INVALID_HANDLE_VALUE) writeAll(h, text.data(), text.size());
 }
 
@@ -73,11 +77,11 @@ bool spawnProcess(const SpawnRequest& request, SpawnedProcess* out, SysError* er
     si.dwFlags |= STARTF_USESHOWWINDOW;
     si.wShowWindow = SW_HIDE;
   }
-  if (request.stdOutput != kNoHandle) {
+  if (holdsObject(request.stdOutput)) {
     si.hStdOutput = asHandle(request.stdOutput);
     si.dwFlags |= STARTF_USESTDHANDLES;
   }
-  if (request.stdError != kNoHandle) {
+  if (holdsObject(request.stdError)) {
     si.hStdError = asHandle(request.stdError);
     si.dwFlags |= STARTF_USESTDHANDLES;
   }
@@ -93,8 +97,8 @@ bool spawnProcess(const SpawnRequest& request, SpawnedProcess* out, SysError* er
   // The child inherits its standard handles and nothing else of this process.
   HANDLE own[2];
   std::size_t ownCount = 0;
-  if (request.stdOutput != kNoHandle) own[ownCount++] = asHandle(request.stdOutput);
-  if (request.stdError != kNoHandle) own[ownCount++] = asHandle(request.stdError);
+  if (holdsObject(request.stdOutput)) own[ownCount++] = asHandle(request.stdOutput);
+  if (holdsObject(request.stdError)) own[ownCount++] = asHandle(request.stdError);
   const BOOL ok = createProcessHandingOnly(commandLine.data(), flags,
                                            request.inheritDirectory ? nullptr : request.workingDirectory.c_str(), si,
                                            own, ownCount, &pi);
@@ -107,7 +111,7 @@ bool spawnProcess(const SpawnRequest& request, SpawnedProcess* out, SysError* er
     return false;
   }
   ::CloseHandle(pi.hThread);  // the value stays on record; the library never uses the thread
-  out->ref.handle = fromHandle(pi.hProcess);
+  out->ref.handle = process(pi.hProcess);
   out->ref.pid = pi.dwProcessId;
   out->ref.child = true;
   out->process = reinterpret_cast<std::uintptr_t>(pi.hProcess);
@@ -122,7 +126,7 @@ bool adoptProcessHandle(std::uintptr_t process, std::uint32_t pid, ProcessRef* o
   if (process == 0 ||
       !::DuplicateHandle(self, reinterpret_cast<HANDLE>(process), self, &own, 0, FALSE, DUPLICATE_SAME_ACCESS))
     return false;
-  out->handle = fromHandle(own);
+  out->handle = process(own);
   out->pid = pid;
   out->child = false;
   return true;
@@ -134,7 +138,7 @@ bool openProcessById(std::uint32_t pid, ProcessRef* out, SysError* error) {
     *error = sysError(static_cast<int>(::GetLastError()));
     return false;
   }
-  out->handle = fromHandle(h);
+  out->handle = process(h);
   out->pid = pid;
   out->child = false;
   return true;
@@ -171,7 +175,9 @@ bool terminateProcess(const ProcessRef& ref, SysError* error) {
   return false;
 }
 
-void releaseProcess(const ProcessRef& ref, bool) { closeNativeHandle(ref.handle); }
+void releaseProcess(const ProcessRef& ref, bool) {
+  if (holdsObject(ref.handle)) ::CloseHandle(asHandle(ref.handle));
+}
 
 void exitProcessNow(int status) {
   ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(status));
