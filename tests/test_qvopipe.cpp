@@ -6,7 +6,14 @@
 #include <memory>
 #include <string>
 
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "QVOPipe.h"
+#include "platform/pipe.h"
 #include "support/child_process.h"
 #include "support/pipe_support.h"
 #include "support/tool_runner.h"
@@ -193,5 +200,69 @@ TEST(Qvopipe, SaysThePeerIsGoneWhenTheReaderClosesBeforeTheInputEnds) {
   EXPECT_NE(r.err.find("the peer of " + name + " is gone"), std::string::npos) << r.err;
   std::remove(input.c_str());
 }
+
+#ifndef _WIN32
+bool exists(std::string const& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Ctrl-C while the tool waits for its peer, or while it reads from it: the end is closed first, so the
+// socket and lock file of the pipe it created do not stay in the pipe directory, and it ends with 130.
+TEST(Qvopipe, InterruptedClosesItsEndAndLeavesNoPipeFiles) {
+  struct Case {
+    char const* variant;
+    bool peerConnected;  // interrupted while reading rather than while waiting for the peer
+  } const cases[] = {{"nt", false}, {"lwbso", false}, {"nt", true}, {"lwbso", true}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(std::string(c.variant) + (c.peerConnected ? ", reading" : ", waiting"));
+    std::string const name = uniqueName("qvopipe_interrupted");
+    std::string const socket = qvo::platform::pipeNamePrefix() + name;
+    tooltest::Tool tool("qvopipe", "listen " + name + " --variant " + c.variant);
+    ASSERT_TRUE(eventually([&] { return waiting(name, CQVONamedPipe::PIPE_WRITE); }));
+    std::unique_ptr<CQVONamedPipe> writer(CQVOFactory::NewNamedPipe(name.c_str(), CQVONamedPipe::PIPE_WRITE));
+    if (c.peerConnected) {
+      ASSERT_TRUE(writer->Open(kOpenLimit));
+      ASSERT_EQ(writer->Write("x", 1, -1), 1);
+    }
+    ASSERT_TRUE(exists(socket));
+    ASSERT_GT(tool.pid(), 0);
+    ASSERT_EQ(::kill(tool.pid(), SIGINT), 0);
+    tooltest::ToolResult const r = tool.finish();
+    EXPECT_EQ(r.exitCode, 130) << r.err;
+    EXPECT_NE(r.err.find("interrupted"), std::string::npos) << r.err;
+    EXPECT_FALSE(exists(socket));
+    EXPECT_FALSE(exists(socket + ".lock"));
+  }
+}
+
+// A pipe directory that another user owns is refused with its own message, not taken for a missing pipe.
+TEST(Qvopipe, SaysThatAnotherUsersPipeIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a directory to another user takes root";
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  std::string const runtime = std::string(cwd) + "/" + uniqueName("qvopipe_owner");
+  std::string const pipes = runtime + "/qvo-pipes";
+  ASSERT_EQ(::mkdir(runtime.c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(pipes.c_str(), 0700), 0);
+  ASSERT_EQ(::chown(pipes.c_str(), 65534, 65534), 0);  // nobody's
+  char const* old = std::getenv("XDG_RUNTIME_DIR");
+  std::string const saved = old != nullptr ? old : "";
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);  // the tool's; this program's pipe directory is fixed
+  for (char const* arguments : {"send job text", "listen job --open-timeout 200"}) {
+    tooltest::ToolResult const r = tooltest::runTool("qvopipe", arguments);
+    EXPECT_EQ(r.exitCode, 1) << arguments;
+    EXPECT_NE(r.err.find("job is refused: it belongs to another user"), std::string::npos) << arguments << ": "
+                                                                                            << r.err;
+  }
+  if (old != nullptr) {
+    ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_RUNTIME_DIR");
+  }
+  EXPECT_EQ(::rmdir(pipes.c_str()), 0);  // nothing was made in it
+  EXPECT_EQ(::rmdir(runtime.c_str()), 0);
+}
+#endif
 
 }  // namespace

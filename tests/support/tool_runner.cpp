@@ -103,6 +103,11 @@ ToolResult Tool::finish(long timeoutMs) {
   return s.result;
 }
 
+int Tool::pid() const {
+  if (!m_state->process || m_state->finished) return 0;
+  return static_cast<int>(m_state->process->pid());
+}
+
 ToolResult runTool(std::string const& program, std::string const& arguments) {
   return Tool(program, arguments).finish();
 }

@@ -27,6 +27,8 @@ class Tool {
   Tool& operator=(Tool const&) = delete;
   // Waits up to `timeoutMs` for its end, then kills it; its exit code and output.
   ToolResult finish(long timeoutMs = 60000);
+  // The process identifier of a tool started without input (0 otherwise, or when it did not start).
+  int pid() const;
 
  private:
   struct State;

@@ -31,7 +31,8 @@ char const* const kQvopipeUsage =
     "  echo status | qvopipe pair job\n"
     "  qvopipe listen results --variant lwbso\n"
     "\n"
-    "Exit codes: 0 done, 1 failed (no such pipe, refused, no peer in time, peer gone), 2 usage error.\n";
+    "Exit codes: 0 done, 1 failed (no such pipe, refused, no peer in time, peer gone), 2 usage error,\n"
+    "  130 interrupted (Ctrl-C or a request to end: the end is closed first, so no pipe files stay).\n";
 
 bool parsePipeOptions(std::vector<std::string> const& args, PipeOptions& options, std::string& error) {
   std::vector<std::string> positional;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,49 @@ namespace {
 
 constexpr int kOk = 0;
 constexpr int kFailed = 1;
+constexpr int kInterrupted = 130;  // 128 + SIGINT, as shells report a program ended by Ctrl-C
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+extern "C" void onInterrupt(int) { g_interrupted = 1; }
+
+// Ctrl-C (or the end asked of the process) while a command runs: the pipe end is closed, which takes the
+// files of a pipe this end created out of the pipe directory, and the program ends with 130. The signal
+// handler only sets a flag; a thread watches it, since closing is no work for a signal handler.
+class InterruptWatch {
+ public:
+  explicit InterruptWatch(CQVONamedPipe& pipe) : m_pipe(pipe) {
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+#ifdef SIGHUP
+    std::signal(SIGHUP, onInterrupt);
+#endif
+    m_thread = std::thread([this] { watch(); });
+  }
+  ~InterruptWatch() {
+    m_done = true;
+    m_thread.join();
+  }
+  InterruptWatch(InterruptWatch const&) = delete;
+  InterruptWatch& operator=(InterruptWatch const&) = delete;
+
+ private:
+  void watch() {
+    while (!m_done.load()) {
+      if (g_interrupted != 0) {
+        m_pipe.Close();
+        std::fflush(stdout);
+        std::fprintf(stderr, "qvopipe: interrupted\n");
+        std::_Exit(kInterrupted);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+  CQVONamedPipe& m_pipe;
+  std::atomic<bool> m_done{false};
+  std::thread m_thread;
+};
 
 std::unique_ptr<CQVONamedPipe> makePipe(PipeOptions const& o, CQVONamedPipe::PIPE_ACCESS_MODE mode) {
   char const* name = o.name.c_str();
@@ -73,6 +117,7 @@ void writeOut(char const* data, std::size_t size) {
 
 int runListen(PipeOptions const& o) {
   std::unique_ptr<CQVONamedPipe> pipe = makePipe(o, CQVONamedPipe::PIPE_READ);
+  InterruptWatch const watch(*pipe);
   if (!openEnd(*pipe, o)) return kFailed;
   char buffer[4096];
   for (;;) {
@@ -85,6 +130,7 @@ int runListen(PipeOptions const& o) {
 
 int runSend(PipeOptions const& o) {
   std::unique_ptr<CQVONamedPipe> pipe = makePipe(o, CQVONamedPipe::PIPE_WRITE);
+  InterruptWatch const watch(*pipe);
   // The blocking variant would create the pipe and wait for ever: unless told to wait (--open-timeout
   // -1), it only joins a listener that is there.
   if (o.blocking && !o.openTimeoutGiven && !pipe->ConnectionPending()) {
@@ -110,6 +156,7 @@ int runSend(PipeOptions const& o) {
 
 int runPair(PipeOptions const& o) {
   std::unique_ptr<CQVONamedPipe> pipe = makePipe(o, CQVONamedPipe::PIPE_READ_WRITE);
+  InterruptWatch const watch(*pipe);
   if (!openEnd(*pipe, o)) return kFailed;
   std::atomic<bool> inputEnded{false};
   std::atomic<bool> writeFailed{false};
