@@ -40,7 +40,7 @@ HANDLE asHandle(Handle<Kind, NativeHandle> h) {
   return reinterpret_cast<HANDLE>(h.raw);
 }
 OutputFileHandle outputFile(HANDLE h) { return OutputFileHandle{reinterpret_cast<NativeHandle>(h)}; }
-ProcessHandle process(HANDLE h) { return ProcessHandle{reinterpret_cast<NativeHandle>(h)}; }
+ProcessHandle processHandle(HANDLE h) { return ProcessHandle{reinterpret_cast<NativeHandle>(h)}; }
 }  // namespace
 
 OutputFileHandle createRedirectionFile(const std::string& path, SysError* error) {
@@ -111,7 +111,7 @@ bool spawnProcess(const SpawnRequest& request, SpawnedProcess* out, SysError* er
     return false;
   }
   ::CloseHandle(pi.hThread);  // the value stays on record; the library never uses the thread
-  out->ref.handle = process(pi.hProcess);
+  out->ref.handle = processHandle(pi.hProcess);
   out->ref.pid = pi.dwProcessId;
   out->ref.child = true;
   out->process = reinterpret_cast<std::uintptr_t>(pi.hProcess);
@@ -126,7 +126,7 @@ bool adoptProcessHandle(std::uintptr_t process, std::uint32_t pid, ProcessRef* o
   if (process == 0 ||
       !::DuplicateHandle(self, reinterpret_cast<HANDLE>(process), self, &own, 0, FALSE, DUPLICATE_SAME_ACCESS))
     return false;
-  out->handle = process(own);
+  out->handle = processHandle(own);
   out->pid = pid;
   out->child = false;
   return true;
@@ -138,7 +138,7 @@ bool openProcessById(std::uint32_t pid, ProcessRef* out, SysError* error) {
     *error = sysError(static_cast<int>(::GetLastError()));
     return false;
   }
-  out->handle = process(h);
+  out->handle = processHandle(h);
   out->pid = pid;
   out->child = false;
   return true;
