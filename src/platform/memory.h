@@ -5,9 +5,11 @@
 
 #include <cstddef>
 
-// The store needs thread-local data that is one load away (the initial-exec model of ELF) and a hook at
-// thread end to give the blocks back. Elsewhere (Windows, where MinGW reaches thread-local data through a
-// call) and under the sanitizers, which must see every release to find a use after it, nothing is kept.
+// On ELF the store is thread-local data one load away (the initial-exec model) with a hook at thread end
+// that gives the blocks back, and its two calls are inline. On Windows, where MinGW reaches thread-local
+// data through a call, the store hangs from a fiber-local slot whose callback gives the blocks back when
+// the thread ends, behind two calls into the seam. Under the sanitizers, which must see every release to
+// find a use after it, nothing is kept.
 #if defined(__ELF__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #if defined(__has_feature)
 #if !__has_feature(address_sanitizer) && !__has_feature(thread_sanitizer)
@@ -54,6 +56,16 @@ inline bool keepBlock(char* block) noexcept {
   }
   return kept.state == 0 && keepFirstBlock(block);
 }
+#elif defined(_WIN32)
+// A kept block of kKeptBlockSize bytes, or null when the thread has none.
+char* takeKeptBlock() noexcept;
+// Keeps a malloc block of kKeptBlockSize bytes for the thread's next request; false when it is not kept
+// (the store is full, the thread is ending, or the library is not loaded yet or any more) and the
+// caller frees it.
+bool keepBlock(char* block) noexcept;
+// The store's slot, made at the library's load and given back at its unload (module.cpp).
+void keptBlocksStart();
+void keptBlocksStop();
 #else
 inline char* takeKeptBlock() noexcept { return nullptr; }
 inline bool keepBlock(char*) noexcept { return false; }

@@ -1,4 +1,5 @@
-// Windows: load-time work of the library (Windows Sockets 2.2 start-up, the loading thread's identity)
+// Windows: load-time work of the library (Windows Sockets 2.2 start-up, the loading thread's identity,
+// the slot of the per-thread store of small blocks)
 // and its view of the process's exit (the loader's shutdown test, the C runtime's exit table).
 #include <winsock2.h>
 #include <windows.h>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/library_pin.h"
+#include "platform/memory.h"
 #include "platform/module.h"
 
 namespace qvo::platform {
@@ -20,9 +22,11 @@ void moduleLoad() {
   g_loadingThread.store(::GetCurrentThreadId(), std::memory_order_relaxed);
   WSADATA data;
   g_wsaStarted = (::WSAStartup(MAKEWORD(2, 2), &data) == 0);
+  keptBlocksStart();
 }
 
 void moduleUnload() {
+  keptBlocksStop();
   if (g_wsaStarted) ::WSACleanup();
   g_wsaStarted = false;
 }
