@@ -19,6 +19,10 @@
 #include "QVOString.h"
 #include "core/text_alloc.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 using EQVO::String;
 
 namespace {
@@ -1241,4 +1245,38 @@ TEST(CQVOStringCore, StreamInsertionWritesTextUpToNulWithWidth) {
   out << std::setw(5) << CQVOString("ab") << '|' << std::left << std::setw(4) << std::setfill('.')
       << CQVOString("ab\0cd", 5u) << '|';
   EXPECT_EQ(out.str(), "   ab|ab..|");
+}
+
+// Short strings reuse the blocks their thread released (on Windows through a fiber-local slot). Making and
+// dropping them, on the main thread and on threads that end, gives the same texts, and on Windows leaves
+// the thread's last error alone: a caller may be between a failed call and reading its code.
+TEST(StringKeptBlocks, ShortStringsMadeAndDroppedOnManyThreadsStayIntactAndKeepTheLastError) {
+  auto churn = [](int seed) {
+    std::vector<CQVOString> live;
+    for (int i = 0; i < 200; ++i) {
+      live.emplace_back(std::to_string(seed * 1000 + i).c_str());
+      if (i % 3 == 0) live.erase(live.begin());
+    }
+    std::string joined;
+    for (CQVOString const& s : live) joined += s.c_str();
+    return joined;
+  };
+  std::string const expected = churn(7);
+  for (int round = 0; round < 20; ++round) {
+    std::string got;
+    std::thread worker([&] { got = churn(7); });
+    worker.join();
+    ASSERT_EQ(got, expected) << "round " << round;
+  }
+#ifdef _WIN32
+  ::SetLastError(ERROR_FILE_NOT_FOUND);
+  {
+    CQVOString a("ab");
+    CQVOString b;
+    b = a;
+  }
+  CQVOString const again("cd");
+  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_STREQ(again.c_str(), "cd");
+#endif
 }
