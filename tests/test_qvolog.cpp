@@ -389,10 +389,12 @@ std::vector<long> followWhileWriting(std::string const& log, std::string const& 
 }
 
 TEST(Qvolog, FollowPrintsEachRecordOnceAcrossTwentyRolloversWhileAWriterRuns) {
-  // About 90 records per file, a file every quarter of a second: the follower looks every 10 ms.
-  long const records = 2000;
+  // About 90 records per file, a file every 0.9 s: the follower looks every 10 ms. A follower can only
+  // miss records when the log rolls over twice between two of its looks, which a loaded machine under
+  // Wine did at a file every quarter of a second (the follower then says so, as it must).
+  long const records = 1800;
   std::string followerErrors, writerErrors;
-  std::vector<long> numbers = followWhileWriting("follow.log", std::to_string(records) + " 4 8000 12000", records,
+  std::vector<long> numbers = followWhileWriting("follow.log", std::to_string(records) + " 4 8000 40000", records,
                                                  &followerErrors, &writerErrors);
   EXPECT_EQ(followerErrors, "");
   EXPECT_EQ(writerErrors, "");  // the reader never kept the log from renaming its file
