@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "QVOPipe.h"
+#include "pipe/channels.h"
 #include "platform/pipe.h"
 
 CQVOIOStream::CQVOIOStream() : m_bIsOpen(false), m_openTimeout(-1) {}
@@ -14,8 +15,9 @@ bool CQVOIOStream::Open(long timeout) {
   return Open();
 }
 
-bool CQVOIOStream::IsOpen() { return m_bIsOpen; }
-void CQVOIOStream::IsOpen(bool open) { m_bIsOpen = open; }
+// Read and set atomically: a Close from another thread reads the flag while Open sets it.
+bool CQVOIOStream::IsOpen() { return qvo::pipe::shared::load(m_bIsOpen); }
+void CQVOIOStream::IsOpen(bool open) { qvo::pipe::shared::store(m_bIsOpen, open); }
 long CQVOIOStream::getOpenTimeout() const { return m_openTimeout; }
 
 long CQVOIOStream::Read(CQVOString& text) {

@@ -2,6 +2,7 @@
 // thread, with one retry in the opposite direction, and waits for the other end without limit.
 #include "pipe/lwbso_connector.h"
 
+#include "pipe/channels.h"
 #include "pipe/open_steps.h"
 #include "platform/error.h"
 #include "platform/pipe.h"
@@ -64,7 +65,7 @@ void CQVONamedPipeNTLWBSO_Connector::announce(bool ok, bool created, Mode opened
 bool CQVONamedPipeNTLWBSO_Connector::ConnectChannel(char const* nativeName, Mode mode, void*& handle,
                                                     bool& created, unsigned long retries) {
   const qvo::pipe::OpenedChannel opened = qvo::pipe::openOrCreateChannel(m_pPipe, nativeName, mode, false, retries);
-  handle = opened.handle.raw;
+  qvo::pipe::shared::store(handle, opened.handle.raw);
   m_pPipe->recordOpen(!opened.error);
   if (opened.error) {
     opened.error.setErrno();

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "pipe/channels.h"
 #include "platform/pipe.h"
 
 namespace {
@@ -60,23 +61,24 @@ bool CQVONamedPipe::closeChannels(void* single, void* input, void* output, bool&
   } else {
     closeOne(this, single);
   }
-  holdsHandles = false;
+  qvo::pipe::shared::store(holdsHandles, false);
   IsOpen(false);
   return true;
 }
 
 void CQVONamedPipe::releaseChannels(void*& single, void*& input, void*& output, bool& holdsHandles) {
-  if (!holdsHandles) return;
-  holdsHandles = false;
+  namespace shared = qvo::pipe::shared;
+  if (!shared::load(holdsHandles)) return;
+  shared::store(holdsHandles, false);
   // A failed Open releases what it had opened: the cause of the failure stays in errno.
   int const cause = errno;
-  void* handles[3] = {single, input, output};
+  void* handles[3] = {shared::load(single), shared::load(input), shared::load(output)};
   for (int i = 0; i < 3; ++i) {
     bool seen = false;
     for (int j = 0; j < i; ++j) seen = seen || handles[j] == handles[i];
     if (!seen) qvo::platform::pipeClose(qvo::platform::PipeHandle{handles[i]});
   }
-  single = input = output = qvo::platform::invalidPipeHandle().raw;
+  for (void** handle : {&single, &input, &output}) shared::store(*handle, qvo::platform::invalidPipeHandle().raw);
   IsOpen(false);
   errno = cause;
 }

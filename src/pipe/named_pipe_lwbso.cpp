@@ -8,6 +8,7 @@
 #include "platform/pipe.h"
 
 namespace pf = qvo::platform;
+namespace shared = qvo::pipe::shared;
 using qvo::pipe::pipeHandle;
 
 namespace {
@@ -60,7 +61,7 @@ void CQVONamedPipeNTLWBSO::recordOpen(bool open) {
 
 bool CQVONamedPipeNTLWBSO::Open() {
   releaseHandles();  // an earlier connection that this object still holds is not leaked
-  m_bHoldsHandles = true;
+  shared::store(m_bHoldsHandles, true);
   if (!TwoNativePipes()) {
     bool created = false;
     CQVONamedPipeNTLWBSO_Connector connector(this, NativeName(),
@@ -68,8 +69,10 @@ bool CQVONamedPipeNTLWBSO::Open() {
                                              &m_hPipe, &created, 1);
     connector.Start();
     connector.Join();
-    m_hInput = m_hOutput = m_hPipe;
-    m_bInputCreated = m_bOutputCreated = created;
+    shared::store(m_hInput, shared::load(m_hPipe));
+    shared::store(m_hOutput, shared::load(m_hPipe));
+    shared::store(m_bInputCreated, std::int32_t{created});
+    shared::store(m_bOutputCreated, std::int32_t{created});
     if (!connector.Result()) releaseHandles();
     return connector.Result();
   }
@@ -103,8 +106,8 @@ bool CQVONamedPipeNTLWBSO::Open() {
     return false;
   }
   if (invert) invertChannels();
-  m_bInputCreated = inputCreated;
-  m_bOutputCreated = outputCreated;
+  shared::store(m_bInputCreated, std::int32_t{inputCreated});
+  shared::store(m_bOutputCreated, std::int32_t{outputCreated});
   return true;
 }
 
@@ -119,7 +122,7 @@ long CQVONamedPipeNTLWBSO::Read(void* buffer, int size, long timeout) {
   if (timeout >= 0 || buffer == nullptr || size <= 0) return invalidParameter();
   std::uint32_t count = 0;
   const pf::SysError e =
-      pf::pipeRead(pipeHandle(m_hInput), buffer, static_cast<std::uint32_t>(size), nullptr, pf::kNoEvent, count);
+      pf::pipeRead(pipeHandle(shared::load(m_hInput)), buffer, static_cast<std::uint32_t>(size), nullptr, pf::kNoEvent, count);
   if (!e && count == static_cast<std::uint32_t>(size)) return size;
   return fail(e);  // a short read is a failure too
 }
@@ -128,7 +131,7 @@ long CQVONamedPipeNTLWBSO::Write(void const* buffer, int size, long timeout) {
   if (timeout >= 0 || buffer == nullptr || size <= 0) return invalidParameter();
   std::uint32_t count = 0;
   const pf::SysError e =
-      pf::pipeWrite(pipeHandle(m_hOutput), buffer, static_cast<std::uint32_t>(size), nullptr, pf::kNoEvent, count);
+      pf::pipeWrite(pipeHandle(shared::load(m_hOutput)), buffer, static_cast<std::uint32_t>(size), nullptr, pf::kNoEvent, count);
   if (!e && count == static_cast<std::uint32_t>(size)) return size;
   return fail(e);
 }
@@ -141,7 +144,10 @@ CQVONamedPipe* CQVONamedPipeNTLWBSO::createPeer() const {
 }
 
 bool CQVONamedPipeNTLWBSO::Close() {
-  return closeChannels(m_hPipe, m_hInput, m_hOutput, m_bHoldsHandles, [](CQVONamedPipe* pipe, void* h) {
+  // Another thread may be in Open: the open flag is read first, and the handles after it.
+  if (!IsOpen()) return false;
+  return closeChannels(shared::load(m_hPipe), shared::load(m_hInput), shared::load(m_hOutput), m_bHoldsHandles,
+                       [](CQVONamedPipe* pipe, void* h) {
     static_cast<CQVONamedPipeNTLWBSO*>(pipe)->Close_SingleChannel(h);
   });
 }
@@ -149,7 +155,8 @@ bool CQVONamedPipeNTLWBSO::Close() {
 bool CQVONamedPipeNTLWBSO::Close_SingleChannel(void* handle) {
   if (!pf::isValidPipeHandle(pipeHandle(handle))) return true;
   pf::pipeFlush(pipeHandle(handle));  // the other end gets what this end wrote before it is disconnected
-  const bool created = handle == m_hInput ? m_bInputCreated != 0 : m_bOutputCreated != 0;
+  const bool created = handle == shared::load(m_hInput) ? shared::load(m_bInputCreated) != 0
+                                                         : shared::load(m_bOutputCreated) != 0;
   if (created) pf::pipeDisconnect(pipeHandle(handle));
   pf::pipeClose(pipeHandle(handle));
   return true;
@@ -159,5 +166,7 @@ void CQVONamedPipeNTLWBSO::releaseHandles() { releaseChannels(m_hPipe, m_hInput,
 
 void CQVONamedPipeNTLWBSO::invertChannels() {
   CQVONamedPipe::invertChannels();
-  std::swap(m_hInput, m_hOutput);
+  void* const input = shared::load(m_hInput);
+  shared::store(m_hInput, shared::load(m_hOutput));
+  shared::store(m_hOutput, input);
 }

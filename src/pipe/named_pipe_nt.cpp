@@ -11,6 +11,7 @@
 #include "platform/pipe.h"
 
 namespace pf = qvo::platform;
+namespace shared = qvo::pipe::shared;
 using qvo::pipe::callOpenHook;
 using qvo::pipe::eventHandle;
 using qvo::pipe::pipeHandle;
@@ -83,9 +84,11 @@ bool CQVONamedPipeNT::Open() {
     bool created = false;
     const bool ok = Open_SingleChannel(NativeName(), GetPipeAccessMode() == PIPE_READ ? CHANNEL_READ : CHANNEL_WRITE,
                                        m_hPipe, created, 1);
-    m_hInput = m_hOutput = m_hPipe;
-    m_bInputCreated = m_bOutputCreated = created;
-    m_bHoldsHandles = true;
+    shared::store(m_hInput, shared::load(m_hPipe));
+    shared::store(m_hOutput, shared::load(m_hPipe));
+    shared::store(m_bInputCreated, std::int32_t{created});
+    shared::store(m_bOutputCreated, std::int32_t{created});
+    shared::store(m_bHoldsHandles, true);
     if (!ok) releaseHandles();
     return ok;
   }
@@ -93,7 +96,7 @@ bool CQVONamedPipeNT::Open() {
   bool inputCreated = false;
   bool outputCreated = false;
   CHANNEL_ACCESS_MODE inputOpenedAs = CHANNEL_READ;
-  m_bHoldsHandles = true;
+  shared::store(m_bHoldsHandles, true);
   if (!openChannel(NativeInputChannelName(), CHANNEL_READ, m_hInput, inputCreated, 1, inputOpenedAs)) {
     releaseHandles();
     return false;
@@ -108,7 +111,7 @@ bool CQVONamedPipeNT::Open() {
     CHANNEL_ACCESS_MODE ignored;
     const pf::SysError e = qvo::pipe::joinSecondChannel(this, NativeOutputChannelName(), CHANNEL_WRITE, true,
                                               pf::Timeout::fromSigned(getOpenTimeout()), m_hOutput, ignored);
-    IsOpen(pf::isValidPipeHandle(pipeHandle(m_hOutput)));
+    IsOpen(pf::isValidPipeHandle(pipeHandle(shared::load(m_hOutput))));
     if (e) e.setErrno();
   } else {
     CHANNEL_ACCESS_MODE ignored;
@@ -122,12 +125,12 @@ bool CQVONamedPipeNT::Open() {
     // when both ends are built alike.
     if (inputOpenedAs == CHANNEL_WRITE) invertChannels();
   } else {
-    if (inputCreated && WaitForConnection(m_hInput, &m_readOverlapped) != 1) result = false;
-    if (result && outputCreated && WaitForConnection(m_hOutput, &m_writeOverlapped) != 1) result = false;
+    if (inputCreated && WaitForConnection(shared::load(m_hInput), &m_readOverlapped) != 1) result = false;
+    if (result && outputCreated && WaitForConnection(shared::load(m_hOutput), &m_writeOverlapped) != 1) result = false;
   }
   if (result) {
-    m_bInputCreated = inputCreated;
-    m_bOutputCreated = outputCreated;
+    shared::store(m_bInputCreated, std::int32_t{inputCreated});
+    shared::store(m_bOutputCreated, std::int32_t{outputCreated});
   } else {
     releaseHandles();
   }
@@ -143,7 +146,7 @@ bool CQVONamedPipeNT::Open_SingleChannel(char const* nativeName, CHANNEL_ACCESS_
 bool CQVONamedPipeNT::openChannel(char const* nativeName, CHANNEL_ACCESS_MODE mode, void*& handle,
                                   bool& created, unsigned long retries, CHANNEL_ACCESS_MODE& openedAs) {
   const qvo::pipe::OpenedChannel opened = qvo::pipe::openOrCreateChannel(this, nativeName, mode, true, retries);
-  handle = opened.handle.raw;
+  shared::store(handle, opened.handle.raw);
   openedAs = opened.openedAs;
   IsOpen(!opened.error);
   if (opened.error) {
@@ -176,7 +179,7 @@ long CQVONamedPipeNT::Read(void* buffer, int size, long timeout) {
   char* bytes = static_cast<char*>(buffer);
   std::uint32_t count = 0;
   pf::pipeIoRecordInit(&m_readOverlapped, eventHandle(m_hEvents[kReadDone]));
-  pf::SysError e = pf::pipeRead(pipeHandle(m_hInput), bytes, static_cast<std::uint32_t>(size), &m_readOverlapped,
+  pf::SysError e = pf::pipeRead(pipeHandle(shared::load(m_hInput)), bytes, static_cast<std::uint32_t>(size), &m_readOverlapped,
                        eventHandle(m_hEvents[kClose]), count);
   if (e || count == 0) return fail(e);
   if (count == static_cast<std::uint32_t>(size) || timeout >= 0) return static_cast<long>(count);
@@ -188,7 +191,7 @@ long CQVONamedPipeNT::Read(void* buffer, int size, long timeout) {
   while (total < size) {
     std::this_thread::yield();
     pf::pipeIoRecordInit(&m_readOverlapped, eventHandle(m_hEvents[kReadDone]));
-    e = pf::pipeRead(pipeHandle(m_hInput), bytes + total, static_cast<std::uint32_t>(size - total),
+    e = pf::pipeRead(pipeHandle(shared::load(m_hInput)), bytes + total, static_cast<std::uint32_t>(size - total),
                      &m_readOverlapped, eventHandle(m_hEvents[kClose]), count);
     if (e || count == 0) {
       e.setErrno();
@@ -203,7 +206,7 @@ long CQVONamedPipeNT::Write(void const* buffer, int size, long) {
   if (buffer == nullptr || size <= 0) return fail(pf::sysError(pf::NativeError::invalidParameter));
   std::uint32_t count = 0;
   pf::pipeIoRecordInit(&m_writeOverlapped, eventHandle(m_hEvents[kWriteDone]));
-  const pf::SysError e = pf::pipeWrite(pipeHandle(m_hOutput), buffer, static_cast<std::uint32_t>(size),
+  const pf::SysError e = pf::pipeWrite(pipeHandle(shared::load(m_hOutput)), buffer, static_cast<std::uint32_t>(size),
                                        &m_writeOverlapped, eventHandle(m_hEvents[kClose]), count);
   if (!e && count == static_cast<std::uint32_t>(size)) return size;
   return fail(e);
@@ -214,15 +217,19 @@ bool CQVONamedPipeNT::ConnectionPending() const { return qvo::pipe::connectionPe
 // --- closing -----------------------------------------------------------------------------------------
 
 bool CQVONamedPipeNT::Close() {
-  return closeChannels(m_hPipe, m_hInput, m_hOutput, m_bHoldsHandles, [](CQVONamedPipe* pipe, void* h) {
+  // Another thread may be in Open: the open flag is read first, and the handles after it.
+  if (!IsOpen()) return false;
+  return closeChannels(shared::load(m_hPipe), shared::load(m_hInput), shared::load(m_hOutput), m_bHoldsHandles,
+                       [](CQVONamedPipe* pipe, void* h) {
     static_cast<CQVONamedPipeNT*>(pipe)->Close_SingleChannel(h);
   });
 }
 
 bool CQVONamedPipeNT::Close_SingleChannel(void* handle) {
   pf::eventSet(eventHandle(m_hEvents[kClose]));  // ends the waits of other threads on this pipe
-  const bool created = handle == m_hInput ? m_bInputCreated != 0 : m_bOutputCreated != 0;
-  const bool writes = TwoNativePipes() ? handle == m_hOutput : GetPipeAccessMode() != PIPE_READ;
+  const bool created = handle == shared::load(m_hInput) ? shared::load(m_bInputCreated) != 0
+                                                         : shared::load(m_bOutputCreated) != 0;
+  const bool writes = TwoNativePipes() ? handle == shared::load(m_hOutput) : GetPipeAccessMode() != PIPE_READ;
   // Disconnecting discards what the other end has not read yet: a channel this end writes is only
   // closed, so that the bytes written before Close still reach the other end.
   if (created && !writes) pf::pipeDisconnect(pipeHandle(handle));
@@ -233,12 +240,14 @@ bool CQVONamedPipeNT::Close_SingleChannel(void* handle) {
 // Closes the handles that an Open left and no Close released: after a failed Open, and after an Open
 // that returned true with the pipe not open (one channel failed) at the next Open or the destructor.
 void CQVONamedPipeNT::releaseHandles() {
-  if (m_bHoldsHandles) pf::eventSet(eventHandle(m_hEvents[kClose]));  // first ends the waits of other threads
+  if (shared::load(m_bHoldsHandles)) pf::eventSet(eventHandle(m_hEvents[kClose]));  // first ends the waits of other threads
   releaseChannels(m_hPipe, m_hInput, m_hOutput, m_bHoldsHandles);
 }
 
 void CQVONamedPipeNT::invertChannels() {
   CQVONamedPipe::invertChannels();
   std::swap(m_readOverlapped, m_writeOverlapped);
-  std::swap(m_hInput, m_hOutput);
+  void* const input = shared::load(m_hInput);
+  shared::store(m_hInput, shared::load(m_hOutput));
+  shared::store(m_hOutput, input);
 }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "pipe/channels.h"
 #include "platform/error.h"
 
 namespace qvo::pipe {
@@ -55,14 +56,14 @@ platform::SysError joinSecondChannel(CQVONamedPipe const* pipe, char const* nati
   for (int round = 0;; ++round) {
     platform::PipeHandle h;
     platform::SysError e = platform::pipeOpen(nativeName, directionOf(mode), overlapped, h);
-    handle = h.raw;
+    shared::store(handle, h.raw);
     if (!e) {
       openedAs = mode;
       return e;
     }
     if (e != platform::PipeError::notFound) {
       e = platform::pipeOpen(nativeName, directionOf(opposite(mode)), overlapped, h);
-      handle = h.raw;
+      shared::store(handle, h.raw);
       if (!e) {
         openedAs = opposite(mode);
         return e;
