@@ -94,6 +94,7 @@ TEST(LogRace, StaticCallsWhileTheProcessWideLogIsReplaced) {
   std::atomic<bool> done{false};
   std::atomic<int> replaced{0};
   std::atomic<bool> wrongAnswer{false};
+  std::atomic<int> callersWithARound{0};
   std::vector<int> rounds(kCallers, 0);
   std::vector<std::thread> callers;
   for (int t = 0; t < kCallers; ++t) {
@@ -112,7 +113,7 @@ TEST(LogRace, StaticCallsWhileTheProcessWideLogIsReplaced) {
         if (!CQVOLog::TraceModule("ON") || !CQVOLog::TraceModule(std::string("ON")) || CQVOLog::TraceModule("OFF") ||
             CQVOLog::TraceModule(std::string("OFF")))
           wrongAnswer.store(true);
-        ++n;
+        if (++n == 1) ++callersWithARound;
       }
       rounds[t] = n;
     });
@@ -128,6 +129,8 @@ TEST(LogRace, StaticCallsWhileTheProcessWideLogIsReplaced) {
     current->activateModule("FLIP", i % 3 != 0);
     replaced.store(i);
   }
+  // A loaded machine may not have run every caller yet: each makes at least one round.
+  while (callersWithARound.load() < kCallers) std::this_thread::yield();
   done.store(true);
   for (auto& c : callers) c.join();
   CQVOLog console("stdout", false);
