@@ -248,7 +248,6 @@ void Sink::sendDatagram(std::string_view message) {
     if (m_away && m_successes >= 2 && now - m_lastFailure >= kBackAfter) reportBack();
     return;
   }
-  ++m_lost;
   if (error == platform::SocketError::wouldBlock) {
     // The collector is there but its queue is full.
     if (!m_away && !m_slowReported) {
@@ -260,6 +259,7 @@ void Sink::sendDatagram(std::string_view message) {
   m_lastFailure = now;
   m_successes = 0;
   reportAway(reasonOf(error));
+  ++m_lost;
   if (m_destination.kind == Destination::Kind::local) {
     // A local collector that starts again makes a new socket: connect to it anew, a little later.
     closeSocket();
@@ -399,6 +399,9 @@ bool Sink::sendTaken(std::unique_lock<std::mutex>& lock) {
     m_takenSent = sent;
     return true;
   }
+  closeSocket();
+  if (!m_away) m_failingSince = Clock::now();
+  reportAway(reasonOf(error));
   // Whole messages before the break went out; the one cut by it is lost.
   std::size_t at = frameStart(m_taken, m_takenSent, sent);
   if (at < sent) {
@@ -406,9 +409,6 @@ bool Sink::sendTaken(std::unique_lock<std::mutex>& lock) {
     ++m_lost;
   }
   m_takenSent = at;
-  closeSocket();
-  if (!m_away) m_failingSince = Clock::now();
-  reportAway(reasonOf(error));
   return false;
 }
 
@@ -436,10 +436,13 @@ void Sink::reportAway(std::string const& reason) {
     reportProblem("syslog: cannot send to " + m_name + " (" + reason + "); its records are lost until it is back.");
 }
 
+// A stream knows what it could not send; a datagram destination does not (what the system took may
+// have been lost as well), so it says nothing of a count.
 void Sink::reportBack() {
   m_away = false;
   std::string line = "syslog: " + m_name + " is back";
-  if (m_lost > 0) line += "; " + std::to_string(m_lost) + (m_lost == 1 ? " record was" : " records were") + " lost";
+  if (m_destination.kind == Destination::Kind::tcp && m_lost > 0)
+    line += "; " + std::to_string(m_lost) + (m_lost == 1 ? " record was" : " records were") + " lost";
   reportProblem(line + ".");
   m_lost = 0;
 }
