@@ -172,8 +172,9 @@ class LogImplementation {
   bool m_shutDown = false;
 
   // Syslog copy. m_syslogQueued waits with the queued lines (m_queueLock) and is taken with them into
-  // m_syslogTaken (m_fileLock); the current sink is read under m_fileLock for sending, and without a
-  // lock for the identity of a message. Every sink made is kept until the back-end goes.
+  // m_syslogTaken (m_fileLock), which is sent under m_fileLock; a synchronous line's message is sent
+  // right after its line, to the sink read with the line under m_fileLock. The identity of a message
+  // is read without a lock. Every sink made is kept until the back-end goes.
   std::atomic<syslog::Sink*> m_syslog{nullptr};
   syslog::MessageBatch m_syslogQueued;  // m_queueLock
   syslog::MessageBatch m_syslogTaken;   // m_fileLock

@@ -11,14 +11,23 @@ void LogImplementation::post(std::string_view line, bool flushNow, std::string_v
   if (flushNow || !m_threaded.load(std::memory_order_relaxed)) {
     // The common synchronous case: with nothing queued, the line goes straight from the caller's
     // buffer under the file's lock alone, so concurrent callers wait on one lock, not two. Syslog
-    // messages wait only beside queued lines, so none waits before this one either.
-    std::lock_guard<std::mutex> file(m_fileLock);
-    if (!m_queue.holdsUntaken()) {
-      std::size_t size = line.size();
-      writeLines(line.data(), &size, 1);
-      if (!syslogMessage.empty()) {
-        if (syslog::Sink* sink = m_syslog.load(std::memory_order_acquire)) sink->send(syslogMessage);
+    // messages wait only beside queued lines, so none waits before this one either; it is sent once
+    // the file's lock is let go (another thread's line may be written meanwhile), and the sink, kept
+    // as long as the back-end, may be replaced meanwhile too: the message then goes to the one that
+    // was current with its line.
+    syslog::Sink* sink = nullptr;
+    {
+      std::lock_guard<std::mutex> file(m_fileLock);
+      if (!m_queue.holdsUntaken()) {
+        std::size_t size = line.size();
+        writeLines(line.data(), &size, 1);
+        if (syslogMessage.empty()) return;
+        sink = m_syslog.load(std::memory_order_acquire);
+        if (sink == nullptr) return;
       }
+    }
+    if (sink != nullptr) {
+      sink->send(syslogMessage);
       return;
     }
   }

@@ -63,7 +63,9 @@ bool LogImplementation::setSyslog(std::string const& destination, std::string co
   std::lock_guard<std::mutex> control(m_syslogControl);
   syslog::Sink* old;
   {
-    // Sends happen under the file lock: once it is let go, none goes to the old sink.
+    // Lines are written and their messages taken under the file lock: once it is let go, every later
+    // line's message goes to the new sink (a synchronous line written just before may still be sending
+    // to the old one; after the old one's stop, such a TCP message is dropped).
     std::lock_guard<std::mutex> file(m_fileLock);
     old = m_syslog.exchange(sink.get(), std::memory_order_acq_rel);
   }

@@ -1,6 +1,5 @@
 // POSIX (Linux): network and local sockets that never block, with the BSD socket calls; the name
 // service through getaddrinfo.
-#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -10,6 +9,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/posix/internal.h"
