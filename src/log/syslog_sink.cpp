@@ -61,26 +61,25 @@ bool parsePort(std::string_view text, unsigned short* port) {
   return true;
 }
 
+// The end of the frame "LEN MSG" of a stream batch that starts at `at`.
+std::size_t frameEnd(std::string const& batch, std::size_t at) {
+  std::size_t const space = batch.find(' ', at);
+  if (space == std::string::npos) return batch.size();
+  std::size_t length = 0;
+  std::from_chars(batch.data() + at, batch.data() + space, length);
+  return space + 1 + length;
+}
+
 // Frames "LEN MSG" of a stream batch: from the frame that starts at `from`, the start of the first frame
 // that does not end at or before `sent` (the batch's end when all do).
 std::size_t frameStart(std::string const& batch, std::size_t from, std::size_t sent) {
   std::size_t at = from;
   while (at < batch.size()) {
-    std::size_t const space = batch.find(' ', at);
-    std::size_t length = 0;
-    std::from_chars(batch.data() + at, batch.data() + space, length);
-    std::size_t const end = space + 1 + length;
+    std::size_t const end = frameEnd(batch, at);
     if (end > sent) break;
     at = end;
   }
   return at;
-}
-
-std::size_t frameEnd(std::string const& batch, std::size_t at) {
-  std::size_t const space = batch.find(' ', at);
-  std::size_t length = 0;
-  std::from_chars(batch.data() + at, batch.data() + space, length);
-  return space + 1 + length;
 }
 
 std::uint64_t frameCount(std::string const& batch, std::size_t from) {
@@ -395,21 +394,20 @@ bool Sink::sendTaken(std::unique_lock<std::mutex>& lock) {
     }
   }
   lock.lock();
-  if (!error) {
-    m_takenSent = sent;
-    return true;
+  if (error) {
+    closeSocket();
+    if (!m_away) m_failingSince = Clock::now();
+    reportAway(reasonOf(error));
   }
-  closeSocket();
-  if (!m_away) m_failingSince = Clock::now();
-  reportAway(reasonOf(error));
-  // Whole messages before the break went out; the one cut by it is lost.
+  // Whole messages before a break (a failure, or the end of a stop's grace) went out; the one cut by it
+  // is lost.
   std::size_t at = frameStart(m_taken, m_takenSent, sent);
   if (at < sent) {
     at = frameEnd(m_taken, at);
     ++m_lost;
   }
   m_takenSent = at;
-  return false;
+  return !error;
 }
 
 void Sink::pauseAfterFailure(std::unique_lock<std::mutex>& lock) {
