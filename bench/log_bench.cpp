@@ -14,6 +14,11 @@
 //             log (the peer "member"): same file, same text.
 //   Rollover: 64 MiB of flushed records through a size limit of 1 MiB with one backup (qvo's size limit;
 //             spdlog's rotating file sink keeping one file, flushed on every level).
+//   Syslog*:  (Linux) the record of SyncTrace and Threaded with a copy to a syslog collector over UDP on
+//             loopback, an RFC 5424 message per record (qvo setSyslog("udp:..."); spdlog's udp_sink beside
+//             its file sink, with a pattern that writes the same message; POCO's RemoteSyslogChannel beside
+//             its FileChannel through a SplitterChannel). The collector is a socket of the benchmark that
+//             never reads: what does not fit in its buffer is dropped by the system, for every peer alike.
 // Every case writes the same ~100-character text under a header of the same shape, 1 and 4 threads.
 //
 // On Linux the logs a team would pick instead stand beside these cases, each configured as its own
@@ -52,6 +57,8 @@
 #include <Poco/FormattingChannel.h>
 #include <Poco/Logger.h>
 #include <Poco/PatternFormatter.h>
+#include <Poco/SplitterChannel.h>
+#include <Poco/Net/RemoteSyslogChannel.h>
 #include <glog/logging.h>
 #include <log4cplus/asyncappender.h>
 #include <log4cplus/fileappender.h>
@@ -60,6 +67,7 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 #include <spdlog/sinks/rotating_file_sink.h>
+#include <spdlog/sinks/udp_sink.h>
 
 #include <boost/log/attributes.hpp>
 #include <boost/log/core.hpp>
@@ -74,7 +82,12 @@
 #include <boost/log/utility/setup/file.hpp>
 #include <boost/make_shared.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <filesystem>
+#include <vector>
 #endif
 
 #include "bench_main.h"
@@ -799,6 +812,141 @@ void BM_qvo_Rollover(benchmark::State& state) {
     removeFile("qvo_roll_circ.log");
   }
 }
+
+// ---- a copy of each record to a syslog collector over UDP (loopback)
+// The collector: a UDP socket on 127.0.0.1 that never reads (what does not fit in its buffer is dropped by
+// the system, whoever sent it). It stays open until the program ends.
+unsigned short syslogPort() {
+  static unsigned short const port = [] {
+    int const fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+      return static_cast<unsigned short>(9);  // the discard port: sends then meet a refusal instead
+    return static_cast<unsigned short>(ntohs(address.sin_port));
+  }();
+  return port;
+}
+std::string hostText() {
+  char name[256] = {};
+  ::gethostname(name, sizeof name - 1);
+  return name;
+}
+// spdlog's line to the collector: the RFC 5424 message qvo sends (priority user.info, time with milliseconds
+// and offset, host, application, process, logger name, structured data with thread, source and line).
+std::string spdlogSyslogPattern() {
+  return "<14>1 %Y-%m-%dT%H:%M:%S.%e%z " + hostText() +
+         " bench %P %n [qvo@32473 thread=\"%t\" file=\"%s\" line=\"%#\"] %v";
+}
+void qvoSyslogSetUp(benchmark::State& state, bool threaded) {
+  if (state.thread_index() != 0) return;
+  g_qvo = std::make_unique<qvo::Log>(threaded ? "qvo_syslog_async.log" : "qvo_syslog.log", threaded, false);
+  g_qvo->activateModule("BENCH", true);
+  if (!g_qvo->setSyslog("udp:127.0.0.1:" + std::to_string(syslogPort()), "user", "bench"))
+    state.SkipWithError("setSyslog failed");
+}
+void BM_qvo_SyslogSync(benchmark::State& state) {
+  qvoSyslogSetUp(state, false);
+  for (auto _ : state) g_qvo->trace("BENCH", 0, kSource, kLine, kText);
+  state.SetItemsProcessed(state.iterations());
+  qvoTearDown(state);
+}
+void BM_qvo_SyslogThreaded(benchmark::State& state) {
+  qvoSyslogSetUp(state, true);
+  for (auto _ : state) {
+    for (int i = 0; i < kBatch; ++i) g_qvo->trace("BENCH", 0, kSource, kLine, kText);
+    g_qvo->sync();
+  }
+  state.SetItemsProcessed(state.iterations() * kBatch);
+  qvoTearDown(state);
+}
+std::vector<spdlog::sink_ptr> spdlogSyslogSinks(char const* file) {
+  auto fileSink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(file, true);
+  fileSink->set_pattern(kSpdlogPattern);
+  auto udpSink =
+      std::make_shared<spdlog::sinks::udp_sink_mt>(spdlog::sinks::udp_sink_config("127.0.0.1", syslogPort()));
+  udpSink->set_pattern(spdlogSyslogPattern());
+  return {fileSink, udpSink};
+}
+void BM_spdlog_SyslogSync(benchmark::State& state) {
+  if (state.thread_index() == 0) {
+    auto sinks = spdlogSyslogSinks("spdlog_syslog.log");
+    g_spdlog = std::make_shared<spdlog::logger>("BENCH", sinks.begin(), sinks.end());
+    g_spdlog->flush_on(spdlog::level::trace);
+  }
+  spdlog::source_loc const loc{kSource, static_cast<int>(kLine), "bench"};
+  for (auto _ : state) g_spdlog->log(loc, spdlog::level::info, spdlog::string_view_t(kText));
+  state.SetItemsProcessed(state.iterations());
+  if (state.thread_index() == 0) g_spdlog.reset();
+}
+void BM_spdlog_SyslogThreaded(benchmark::State& state) {
+  if (state.thread_index() == 0) {
+    g_pool = std::make_shared<spdlog::details::thread_pool>(8192, 1);
+    auto sinks = spdlogSyslogSinks("spdlog_syslog_async.log");
+    g_sink = std::static_pointer_cast<spdlog::sinks::basic_file_sink_mt>(sinks[0]);
+    g_spdlog = std::make_shared<spdlog::async_logger>("BENCH", sinks.begin(), sinks.end(), g_pool,
+                                                      spdlog::async_overflow_policy::block);
+  }
+  spdlog::source_loc const loc{kSource, static_cast<int>(kLine), "bench"};
+  for (auto _ : state) {
+    for (int i = 0; i < kBatch; ++i) g_spdlog->log(loc, spdlog::level::info, spdlog::string_view_t(kText));
+    g_spdlog->flush();
+    while (g_pool->queue_size() != 0) std::this_thread::yield();
+    g_sink->flush();
+  }
+  state.SetItemsProcessed(state.iterations() * kBatch);
+  if (state.thread_index() == 0) {
+    g_spdlog.reset();
+    g_sink.reset();
+    g_pool.reset();
+  }
+}
+// POCO: the file channel of pocoLogger and a RemoteSyslogChannel (RFC 5424, facility user) behind one
+// SplitterChannel; AsyncChannel in front of both for the writer thread.
+Poco::Logger& pocoSyslogLogger(Poco::AutoPtr<Poco::FileChannel> file, bool async) {
+  file->setProperty("flush", "true");
+  Poco::AutoPtr<Poco::PatternFormatter> format(new Poco::PatternFormatter(kPocoPattern));
+  format->setProperty("times", "local");
+  Poco::AutoPtr<Poco::SplitterChannel> split(new Poco::SplitterChannel);
+  split->addChannel(new Poco::FormattingChannel(format, file));
+  Poco::AutoPtr<Poco::Net::RemoteSyslogChannel> remote(new Poco::Net::RemoteSyslogChannel(
+      "127.0.0.1:" + std::to_string(syslogPort()), "bench", Poco::Net::RemoteSyslogChannel::SYSLOG_USER));
+  remote->setProperty("format", "rfc5424");
+  split->addChannel(remote);
+  Poco::Channel::Ptr channel(split);
+  if (async) channel = new Poco::AsyncChannel(channel);
+  channel->open();
+  Poco::Logger& logger = Poco::Logger::get("BENCH");
+  logger.setChannel(channel);
+  logger.setLevel(Poco::Message::PRIO_INFORMATION);
+  return logger;
+}
+void BM_poco_SyslogSync(benchmark::State& state) {
+  if (state.thread_index() == 0) {
+    removeFile("poco_syslog.log");
+    g_poco = &pocoSyslogLogger(new Poco::FileChannel("poco_syslog.log"), false);
+  }
+  for (auto _ : state) g_poco->information(kText, kSource, static_cast<int>(kLine));
+  state.SetItemsProcessed(state.iterations());
+  if (state.thread_index() == 0) pocoTearDown();
+}
+void BM_poco_SyslogThreaded(benchmark::State& state) {
+  if (state.thread_index() == 0) {
+    removeFile("poco_syslog_async.log");
+    g_posted = 0;
+    g_written = 0;
+    g_poco = &pocoSyslogLogger(new CountingFileChannel("poco_syslog_async.log"), true);
+  }
+  for (auto _ : state) {
+    for (int i = 0; i < kBatch; ++i) g_poco->information(kText, kSource, static_cast<int>(kLine));
+    waitUntilWritten(g_posted.fetch_add(kBatch) + kBatch);
+  }
+  state.SetItemsProcessed(state.iterations() * kBatch);
+  if (state.thread_index() == 0) pocoTearDown();
+}
 #endif  // QVO_BENCH_LIBRARY_PEERS
 
 }  // namespace
@@ -865,6 +1013,14 @@ BENCHMARK(BM_poco_OffTraceModule)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_glog_OffTraceModule)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_log4cplus_OffTraceModule)->Threads(1)->Threads(4)->UseRealTime();
 #endif
+#if defined(QVO_BENCH_LIBRARY_PEERS)
+BENCHMARK(BM_qvo_SyslogSync)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(BM_spdlog_SyslogSync)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(BM_poco_SyslogSync)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(BM_qvo_SyslogThreaded)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(BM_spdlog_SyslogThreaded)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(BM_poco_SyslogThreaded)->Threads(1)->Threads(4)->UseRealTime();
+#endif
 BENCHMARK(BM_qvo_StaticWrite)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_member_StaticWrite)->Threads(1)->Threads(4)->UseRealTime();
 
@@ -897,11 +1053,13 @@ int main(int argc, char** argv) {
        {"member", "the same log's member write"},
        {"spdlog", "spdlog 1.10 (Debian): basic_file_sink_mt flushed on every level; async_logger (queue "
                   "8192, one worker, block on overflow) + flush; rotating_file_sink_mt (1 MiB, 1 file kept); "
-                  "a call below level info"},
+                  "a call below level info; syslog: udp_sink_mt beside the file sink, its pattern an RFC 5424 "
+                  "message"},
        {"poco", "POCO 1.11: Logger + FormattingChannel(PatternFormatter, local times) + FileChannel "
                 "(flush=true); AsyncChannel in front of the same (waited for until its thread has written "
                 "every record); FileChannel rotation=1 M, archive=number, purgeCount=1; off: "
-                "poco_information_f2 on a logger at level warning"},
+                "poco_information_f2 on a logger at level warning; syslog: Net::RemoteSyslogChannel "
+                "(format rfc5424, UDP) beside the FileChannel through a SplitterChannel"},
        {"glog", "glog 0.6: LOG(INFO) << text, logbuflevel=-1 (no buffering), its own line prefix; off: VLOG(1) "
                 "with v=0"},
        {"log4cplus", "log4cplus 2.0: LOG4CPLUS_INFO_STR into a FileAppender (immediateFlush=true) with a "

@@ -347,11 +347,45 @@ class QVO_API Log {
     return mayTrace(detail::nameText(module), size) && isTraced({detail::nameText(module), size});
   }
 
+  // Sends a copy of every record to a syslog collector as well, beside the log's own output (which
+  // stays exactly as it is). `destination`:
+  //   "local"             the system's log socket /dev/log (Linux; journald serves it too)
+  //   "local:<path>"      another local datagram socket (Linux)
+  //   "udp:<host>[:<port>]"  a collector over UDP, one datagram per record (port 514 when not given)
+  //   "tcp:<host>[:<port>]"  a collector over TCP, messages framed by their length (port 514)
+  //   "off"               no copy (the start of every log)
+  // An IPv6 address goes in brackets: "udp:[::1]:514". `facility` is a facility name, "user" when
+  // empty: kern, user, mail, daemon, auth, syslog, lpr, news, uucp, cron, authpriv, ftp, ntp, audit,
+  // alert, clock, local0 ... local7. `appName` names the application in each message, the program's
+  // file name when empty.
+  //
+  //   log.setSyslog("udp:collector.example:514", "local0", "billing");
+  //
+  // Each message is an RFC 5424 message: the priority (facility and the severity of the record's
+  // level: ANNOYING debug, INFO informational, WARNING warning, ERROR error, WORTH critical; a text
+  // without level informational), the time with milliseconds and offset, host, application, process,
+  // the module as message id, the thread, source file and line as structured data
+  // [qvo@32473 thread="..." file="..." line="..."], then the text with its line ends.
+  // A record never waits for the network: a synchronous log sends a datagram with one call that does
+  // not block, a threaded log's writer thread sends, and TCP goes through a queue (16 MiB) with a
+  // sender thread of its own. A collector that is away costs the copies only: it is reported once
+  // on standard error, and again once it is back; TCP reconnects with growing pauses and gives up
+  // after 60 s without a connection. A message longer than 8000 bytes is cut in a datagram and ends
+  // with "[cut]". Also set by the configuration keys <SYSLOG>, <SYSLOG_FACILITY>, <SYSLOG_NAME>.
+  // Returns true when the copy goes to the new destination (or is off); on a bad value, an address
+  // that cannot be found or "local" where there is no local socket, prints the reason on standard
+  // error, keeps the current destination and returns false. False without a back-end.
+  bool setSyslog(std::string const& destination, std::string const& facility = std::string(),
+                 std::string const& appName = std::string());
+  bool setSyslog(char const* destination, char const* facility = "", char const* appName = "");
+
   // Reads the trace configuration file `fileName` ("qvotrace.txt" in the current directory when
   // empty): lines "key = value"; "<THREADED_LOG>" (flag), "<MAX_LOG_FILE_SIZE>" (bytes),
-  // "<MAX_LOG_FILE_SIZE_BY_OS_RATIO>" (fraction), any other key is a module name with a flag. A flag
-  // is true when its first character is one of Y T O 1 y t o. Lines without "=" are ignored.
-  // Returns false when the file cannot be opened (nothing changes) or without a back-end.
+  // "<MAX_LOG_FILE_SIZE_BY_OS_RATIO>" (fraction), "<SYSLOG>", "<SYSLOG_FACILITY>" and "<SYSLOG_NAME>"
+  // (setSyslog's three values; one that the file does not name keeps its current setting), any other
+  // key is a module name with a flag. A flag is true when its first character is one of Y T O 1 y t
+  // o. Lines without "=" are ignored. Returns false when the file cannot be opened (nothing changes)
+  // or without a back-end.
   bool initTrace(std::string const& fileName);
 
   // The console output names, "stdout" and "stderr".

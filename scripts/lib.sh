@@ -333,4 +333,157 @@ wine_stop() {
   done
 }
 
+# --- the syslog collector --------------------------------------------------------------------------------
+# The syslog tests send to a real collector: Debian's rsyslogd, run as an ordinary process (not the system's
+# service) with a private configuration in build/collector/: UDP and TCP inputs on 127.0.0.1 at ports free when
+# it starts, a local socket of its own in place of /dev/log, and every message written as one line of JSON
+# (each field by name, and the message as received) to build/collector/messages.json. collector_start exports
+# for the tests where it listens (QVO_SYSLOG_UDP_PORT, QVO_SYSLOG_TCP_PORT, QVO_SYSLOG_SOCKET), the file
+# (QVO_SYSLOG_FILE), a port where nothing listens (QVO_SYSLOG_CLOSED_PORT) and the folder through which a test
+# has it stopped and started again (QVO_SYSLOG_CONTROL: the test writes "stop N" or "start N" into the file
+# "request" there; "stopped N" or "started N" in the file "state" says it is done). collector_stop ends it; the
+# legs that run it call collector_stop on their way out, also when a test fails.
+need_collector() { need_packages rsyslog python3-minimal; }
+
+QVO_COLLECTOR=$QVO_BUILD/collector
+
+# Three port numbers free on 127.0.0.1 for both UDP and TCP right now: the UDP input's, the TCP input's and the
+# closed one.
+collector_ports() {
+  python3 -c '
+import socket
+held, ports = [], []
+while len(ports) < 3:
+    t = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    t.bind(("127.0.0.1", 0))
+    port = t.getsockname()[1]
+    u = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    try:
+        u.bind(("127.0.0.1", port))
+    except OSError:
+        t.close()
+        continue
+    held += [t, u]
+    ports.append(port)
+print(*ports)'
+}
+
+# collector_config UDP TCP: the private configuration, build/collector/rsyslog.conf.
+collector_config() {
+  local dir=$QVO_COLLECTOR
+  cat >"$dir/rsyslog.conf" <<CONF
+# Written by scripts/lib.sh (collector_config) for the syslog tests; nothing outside $dir is used.
+global(workDirectory="$dir/work" maxMessageSize="64k" net.enableDNS="off"
+       parser.escapeControlCharactersOnReceive="off")
+# Every message goes to the file from the input's thread, in the order received.
+main_queue(queue.type="Direct")
+module(load="imudp")
+module(load="imtcp")
+module(load="imuxsock" SysSock.Use="off")
+input(type="imudp" address="127.0.0.1" port="$1")
+input(type="imtcp" address="127.0.0.1" port="$2")
+input(type="imuxsock" Socket="$dir/log.sock" CreatePath="on" UseSpecialParser="off" ParseHostname="on"
+      IgnoreTimestamp="off" RateLimit.Interval="0")
+template(name="qvojson" type="list") {
+  constant(value="{\"pri\":\"") property(name="pri" format="json")
+  constant(value="\",\"facility\":\"") property(name="syslogfacility" format="json")
+  constant(value="\",\"severity\":\"") property(name="syslogseverity" format="json")
+  constant(value="\",\"time\":\"") property(name="timereported" dateFormat="rfc3339" format="json")
+  constant(value="\",\"host\":\"") property(name="hostname" format="json")
+  constant(value="\",\"app\":\"") property(name="app-name" format="json")
+  constant(value="\",\"procid\":\"") property(name="procid" format="json")
+  constant(value="\",\"msgid\":\"") property(name="msgid" format="json")
+  constant(value="\",\"sd\":\"") property(name="structured-data" format="json")
+  constant(value="\",\"msg\":\"") property(name="msg" format="json")
+  constant(value="\",\"raw\":\"") property(name="rawmsg" format="json")
+  constant(value="\",\"input\":\"") property(name="inputname" format="json")
+  constant(value="\"}\n")
+}
+action(type="omfile" file="$dir/messages.json" template="qvojson" flushOnTXEnd="on" asyncWriting="off")
+CONF
+}
+
+# collector_watch: the process that owns rsyslogd (its id in build/collector/watch.pid): starts it, stops it
+# and starts it again when a test asks, and stops it when it is itself told to end (SIGTERM). Run with its
+# output in build/collector/rsyslogd.log.
+collector_watch() {
+  local dir=$QVO_COLLECTOR daemon="" request n
+  run_daemon() {
+    rm -f "$dir/log.sock"
+    rsyslogd -n -f "$dir/rsyslog.conf" -i "$dir/rsyslogd.pid" </dev/null &
+    daemon=$!
+    local i
+    for i in $(seq 100); do  # ready once the local socket is there and the TCP input answers
+      if [ -S "$dir/log.sock" ] && (exec 3<>"/dev/tcp/127.0.0.1/$QVO_SYSLOG_TCP_PORT") 2>/dev/null; then return 0; fi
+      kill -0 "$daemon" 2>/dev/null || return 1
+      sleep 0.1
+    done
+    return 1
+  }
+  end_daemon() {
+    [ -n "$daemon" ] || return 0
+    kill "$daemon" 2>/dev/null || true
+    wait "$daemon" 2>/dev/null || true
+    daemon=""
+  }
+  trap 'end_daemon; exit 0' TERM
+  if run_daemon; then echo "started 0" >"$dir/control/state"; else echo "failed 0" >"$dir/control/state"; fi
+  while :; do
+    if [ -e "$dir/control/request" ]; then
+      read -r request n <"$dir/control/request" || true
+      rm -f "$dir/control/request"
+      case "$request" in
+        stop) end_daemon; echo "stopped $n" >"$dir/control/state.new" ;;
+        start) if run_daemon; then echo "started $n"; else echo "failed $n"; fi >"$dir/control/state.new" ;;
+        *) echo "unknown $n" >"$dir/control/state.new" ;;
+      esac
+      mv -f "$dir/control/state.new" "$dir/control/state"
+    fi
+    sleep 0.1 &
+    wait $! || true
+  done
+}
+
+collector_start() {
+  local dir=$QVO_COLLECTOR ports
+  collector_stop
+  rm -rf "$dir"
+  mkdir -p "$dir/work" "$dir/control"
+  ports=$(collector_ports)
+  read -r QVO_SYSLOG_UDP_PORT QVO_SYSLOG_TCP_PORT QVO_SYSLOG_CLOSED_PORT <<<"$ports"
+  export QVO_SYSLOG_UDP_PORT QVO_SYSLOG_TCP_PORT QVO_SYSLOG_CLOSED_PORT
+  export QVO_SYSLOG_SOCKET=$dir/log.sock QVO_SYSLOG_FILE=$dir/messages.json QVO_SYSLOG_CONTROL=$dir/control
+  collector_config "$QVO_SYSLOG_UDP_PORT" "$QVO_SYSLOG_TCP_PORT"
+  : >"$QVO_SYSLOG_FILE"
+  collector_watch </dev/null >>"$dir/rsyslogd.log" 2>&1 &
+  echo $! >"$dir/watch.pid"
+  local i
+  for i in $(seq 150); do
+    if grep -q '^started 0' "$dir/control/state" 2>/dev/null; then
+      say "syslog collector: rsyslogd on 127.0.0.1 UDP $QVO_SYSLOG_UDP_PORT, TCP $QVO_SYSLOG_TCP_PORT and ${dir#"$QVO_ROOT"/}/log.sock"
+      return 0
+    fi
+    if grep -q '^failed' "$dir/control/state" 2>/dev/null; then break; fi
+    sleep 0.1
+  done
+  say "FAILED: rsyslogd did not start; the last lines of build/collector/rsyslogd.log:" >&2
+  tail -n 20 "$dir/rsyslogd.log" 2>/dev/null | sed 's/^/    /' >&2
+  collector_stop
+  return 1
+}
+
+# Ends the watcher that collector_start started (and with it rsyslogd), when there is one.
+collector_stop() {
+  local file=$QVO_COLLECTOR/watch.pid pid i
+  [ -e "$file" ] || return 0
+  pid=$(cat "$file")
+  rm -f "$file"
+  kill "$pid" 2>/dev/null || return 0
+  for i in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill -9 "$pid" 2>/dev/null || true
+}
+
 source "$QVO_ROOT/scripts/guest.sh"

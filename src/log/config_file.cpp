@@ -1,5 +1,5 @@
-// The trace configuration file ("qvotrace.txt"): module switches and log settings, one "key = value"
-// line each.
+// The trace configuration file ("qvotrace.txt"): module switches and log settings (the syslog copy
+// among them), one "key = value" line each.
 #include <fstream>
 #include <sstream>
 
@@ -42,6 +42,10 @@ bool Log::initTrace(std::string const& fileName) {
   std::string const name = fileName.empty() ? std::string("qvotrace.txt") : fileName;
   std::ifstream file(name);
   if (!file.is_open()) return false;
+  // The three syslog keys are applied together once the file is read, so that their order in it does
+  // not matter; a key the file does not name keeps its current setting.
+  bool syslogNamed = false;
+  LogImplementation::SyslogSettings syslog;
   std::string line;
   while (std::getline(file, line)) {
     std::size_t equals = line.find('=');
@@ -65,12 +69,20 @@ bool Log::initTrace(std::string const& fileName) {
         m_impl->setMaxFileSizeRatio(ratio);
       else
         reportProblem("Error in the trace config file, value is not a double '" + line + "' in : " + name);
+    } else if (key == "<SYSLOG>" || key == "<SYSLOG_FACILITY>" || key == "<SYSLOG_NAME>") {
+      if (!syslogNamed) syslog = m_impl->syslogSettings();
+      syslogNamed = true;
+      std::string& setting = key == "<SYSLOG>" ? syslog.destination
+                             : key == "<SYSLOG_FACILITY>" ? syslog.facility
+                                                          : syslog.appName;
+      setting = trimRight(value);
     } else if (key == "<CRASH_HANDLER>") {
       crashGuardSwitch(flagOf(value));  // process-wide: whether a crash writes out the threaded logs
     } else {
       m_impl->modules().set(key, flagOf(value));
     }
   }
+  if (syslogNamed) m_impl->setSyslog(syslog.destination, syslog.facility, syslog.appName);
   // Read to its end, not stopped by a failing read (a directory opens on Linux, then fails to read).
   return !file.bad();
 }

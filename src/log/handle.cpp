@@ -91,7 +91,7 @@ bool Log::isTraced(std::string_view module) const { return m_impl != nullptr && 
 
 bool Log::postText(std::string_view module, std::string_view text, bool flushNow) {
   if (!isTraced(module)) return false;
-  m_impl->post(text, flushNow);
+  posting::postText(m_impl, module, text, flushNow);
   return true;
 }
 
@@ -106,14 +106,14 @@ bool Log::postRecord(std::string_view module, long level, std::string_view sourc
 // posting.cpp, as for CQVOLog.
 bool Log::trace(std::string const& module, char const* format, ...) {
   if (!mayTrace(module.data(), module.size()) || !isTraced(module)) return false;
-  QVO_WITH_VA_ARGS(format, posting::postFormattedText(m_impl, format, args));
+  QVO_WITH_VA_ARGS(format, posting::postFormattedText(m_impl, module, format, args));
   return true;
 }
 
 bool Log::trace(char const* module, char const* format, ...) {
   std::string_view const name(detail::nameText(module), detail::nameSize(module));
   if (!mayTrace(name.data(), name.size()) || !isTraced(name)) return false;
-  QVO_WITH_VA_ARGS(format, posting::postFormattedText(m_impl, format, args));
+  QVO_WITH_VA_ARGS(format, posting::postFormattedText(m_impl, name, format, args));
   return true;
 }
 

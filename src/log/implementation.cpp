@@ -35,6 +35,7 @@ void LogImplementation::shutDown() {
     return;
   }
   stopWriter();
+  stopSyslog();  // a TCP collector gets what waits for it first
   withdrawFromExit();
   {
     std::lock_guard<std::mutex> file(m_fileLock);
@@ -125,6 +126,9 @@ void LogImplementation::teardownAtExit() {
   m_queue.writeUnfinished([this](char const* data, std::size_t size) { m_output.write(data, size); });
   writeTaken(m_queue.take(), false);
   closeOutputLocked();
+  // The sinks' sender threads have been ended too; the messages still waiting are lost.
+  m_syslogQueued.clear();
+  for (auto& sink : m_syslogSinks) sink->abandon();
   if (fileTaken) m_fileLock.unlock();
   if (queueTaken) m_queueLock.unlock();
 }

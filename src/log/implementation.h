@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "log/crash_queue.h"
 #include "log/module_table.h"
 #include "log/output.h"
+#include "log/syslog_sink.h"
 
 namespace qvo {
 
@@ -60,9 +62,10 @@ class LogImplementation {
   bool closeOutput();
   bool isOpen();
 
-  // Queues `line` (an empty line is ignored); without a writer thread, or with `flushNow`, the
-  // queue and the line are written out before the call returns.
-  void post(std::string_view line, bool flushNow);
+  // Queues `line` (an empty line is ignored) and, when the log sends a syslog copy, its message;
+  // without a writer thread, or with `flushNow`, the queue and the line are written out (and the
+  // messages handed to the syslog sink) before the call returns.
+  void post(std::string_view line, bool flushNow, std::string_view syslogMessage = {});
   // Writes out every pending line, including a batch another thread is writing, before returning.
   void drain();
 
@@ -78,6 +81,20 @@ class LogImplementation {
   bool isThreaded() const { return m_threaded.load(std::memory_order_relaxed); }
   bool setMaxQueue(unsigned int size);
   unsigned int maxQueue() const { return m_maxQueue.load(std::memory_order_relaxed); }
+
+  // Syslog copy (syslog.cpp). setSyslog replaces the destination ("off" ends the copy); on a bad
+  // value it reports the problem, keeps the current destination and returns false. The current sink
+  // is null when the log sends no copy; a sink once published stays alive as long as the back-end,
+  // so a record may read its identity without a lock.
+  bool setSyslog(std::string const& destination, std::string const& facility, std::string const& appName);
+  syslog::Sink* syslogSink() const { return m_syslog.load(std::memory_order_acquire); }
+  // What the configuration file has not named keeps its current setting.
+  struct SyslogSettings {
+    std::string destination = "off";
+    std::string facility;
+    std::string appName;
+  };
+  SyslogSettings syslogSettings();
 
   ModuleTable& modules() { return m_modules; }
   ModuleTable const& modules() const { return m_modules; }
@@ -103,6 +120,10 @@ class LogImplementation {
     m_queue.wrote(data + size);
   }
   bool rollOver();  // rollover.cpp
+  // Under m_fileLock: the messages taken with the last lines, handed to the current sink.
+  void sendTakenSyslog();
+  // Ends the sinks' sender threads (shut down, process exit).
+  void stopSyslog();
 
   // Takes every queued line and writes it: m_fileLock is taken before the lines are taken and
   // `queueLock` is released.
@@ -149,6 +170,17 @@ class LogImplementation {
   std::condition_variable m_wakeSignal;
 
   bool m_shutDown = false;
+
+  // Syslog copy. m_syslogQueued waits with the queued lines (m_queueLock) and is taken with them into
+  // m_syslogTaken (m_fileLock), which is sent under m_fileLock; a synchronous line's message is sent
+  // right after its line, to the sink read with the line under m_fileLock. The identity of a message
+  // is read without a lock. Every sink made is kept until the back-end goes.
+  std::atomic<syslog::Sink*> m_syslog{nullptr};
+  syslog::MessageBatch m_syslogQueued;  // m_queueLock
+  syslog::MessageBatch m_syslogTaken;   // m_fileLock
+  std::mutex m_syslogControl;           // serialises setSyslog; guards the two below
+  std::vector<std::unique_ptr<syslog::Sink>> m_syslogSinks;
+  SyslogSettings m_syslogSettings;
 
   // The process-wide log's calls (process_log.cpp): how many static calls are writing through this
   // back-end, whether it has been retired, whether it ever was the process-wide back-end, and the

@@ -1,26 +1,42 @@
 // The way of a finished line to the output: the queue, the synchronous path, draining, and the batched
-// write that counts each line against the file's size limit.
+// write that counts each line against the file's size limit; the syslog messages go the same way, each
+// handed to the sink right after the lines taken with it.
 #include "log/crash_guard.h"
 #include "log/implementation.h"
 
 namespace qvo {
 
-void LogImplementation::post(std::string_view line, bool flushNow) {
+void LogImplementation::post(std::string_view line, bool flushNow, std::string_view syslogMessage) {
   if (line.empty()) return;
   if (flushNow || !m_threaded.load(std::memory_order_relaxed)) {
     // The common synchronous case: with nothing queued, the line goes straight from the caller's
-    // buffer under the file's lock alone, so concurrent callers wait on one lock, not two.
-    std::lock_guard<std::mutex> file(m_fileLock);
-    if (!m_queue.holdsUntaken()) {
-      std::size_t size = line.size();
-      writeLines(line.data(), &size, 1);
+    // buffer under the file's lock alone, so concurrent callers wait on one lock, not two. Syslog
+    // messages wait only beside queued lines, so none waits before this one either; it is sent once
+    // the file's lock is let go (another thread's line may be written meanwhile), and the sink, kept
+    // as long as the back-end, may be replaced meanwhile too: the message then goes to the one that
+    // was current with its line.
+    syslog::Sink* sink = nullptr;
+    {
+      std::lock_guard<std::mutex> file(m_fileLock);
+      if (!m_queue.holdsUntaken()) {
+        std::size_t size = line.size();
+        writeLines(line.data(), &size, 1);
+        if (syslogMessage.empty()) return;
+        sink = m_syslog.load(std::memory_order_acquire);
+        if (sink == nullptr) return;
+      }
+    }
+    if (sink != nullptr) {
+      sink->send(syslogMessage);
       return;
     }
   }
   std::unique_lock<std::mutex> queue(m_queueLock);
+  m_queue.append(line);
+  if (!syslogMessage.empty()) m_syslogQueued.add(syslogMessage);
   if (!flushNow && m_threaded.load(std::memory_order_relaxed)) {
-    m_queue.append(line);
-    if (m_queue.queuedBytes() > m_maxQueue.load(std::memory_order_relaxed)) {
+    if (m_queue.queuedBytes() > m_maxQueue.load(std::memory_order_relaxed) ||
+        m_syslogQueued.bytes() > syslog::kStreamQueueLimit) {
       // The writer cannot keep up: the posting thread pays for the backlog.
       drainLocked(queue);
       return;
@@ -39,7 +55,6 @@ void LogImplementation::post(std::string_view line, bool flushNow) {
     return;
   }
   // Lines wait (or the writer stopped meanwhile): this one goes after them.
-  m_queue.append(line);
   drainLocked(queue);
 }
 
@@ -51,8 +66,16 @@ void LogImplementation::drain() {
 void LogImplementation::drainLocked(std::unique_lock<std::mutex>& queueLock) {
   std::lock_guard<std::mutex> file(m_fileLock);
   CrashQueue::Range range = m_queue.take();
+  m_syslogTaken.swap(m_syslogQueued);
   queueLock.unlock();
   writeTaken(range, false);
+  sendTakenSyslog();
+}
+
+void LogImplementation::sendTakenSyslog() {
+  if (m_syslogTaken.empty()) return;
+  if (syslog::Sink* sink = m_syslog.load(std::memory_order_acquire)) m_syslogTaken.sendTo(*sink);
+  m_syslogTaken.clear();
 }
 
 void LogImplementation::writeTaken(CrashQueue::Range range, bool byWriter) {

@@ -1,5 +1,6 @@
 // Process exit: the writer threads of every live back-end are stopped, joined and drained while the
-// process's threads still run, so that no queued line is lost and no writer outlives its back-end.
+// process's threads still run, so that no queued line is lost and no writer outlives its back-end; the
+// syslog sender threads then hand a TCP collector what waits for it, and end.
 #include <atomic>
 #include <mutex>
 
@@ -46,7 +47,10 @@ void LogImplementation::withdrawFromExit() {
 void LogImplementation::stopWritersAtExit() {
   g_exitStarted.store(true);
   std::lock_guard<std::mutex> guard(g_exitLock);
-  for (LogImplementation* b = g_enrolled; b != nullptr; b = b->m_exitNext) b->stopWriter();
+  for (LogImplementation* b = g_enrolled; b != nullptr; b = b->m_exitNext) {
+    b->stopWriter();
+    b->stopSyslog();
+  }
 }
 
 bool LogImplementation::exitStarted() { return g_exitStarted.load(std::memory_order_relaxed); }

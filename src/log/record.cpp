@@ -66,6 +66,12 @@ std::string_view threadText() {
   return piece.substr(1, piece.size() - 4);
 }
 
+std::string_view threadName() {
+  std::string_view const text = threadText();  // "PID(<pid>) THR(<name>)"
+  std::size_t const open = text.rfind("THR(");
+  return text.substr(open + 4, text.size() - open - 5);
+}
+
 std::string_view buildRecord(char (&small)[1024], std::string& big, std::string_view module, long level,
                              std::string_view sourceFile, long sourceLine, std::string_view text) {
   ThreadState& s = t_state;

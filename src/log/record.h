@@ -17,6 +17,9 @@ std::string_view levelText(long level);
 // "PID(<pid>) THR(<tid or MAIN>)" of the calling thread (worked out once per thread).
 std::string_view threadText();
 
+// The calling thread as its records name it: "MAIN" or the thread's number.
+std::string_view threadName();
+
 // Builds the record: "\n", level text, " ", module, " ", thread text, " : ", source file, " - ",
 // source line, " : ", date and time, "\n\t", the text, and "\n" unless the text ends with one. The
 // record goes into `small` when it fits, else into `big`; returns it.

@@ -25,7 +25,7 @@ void toProcessLog(std::string_view module, Post const& post) {
 }
 
 void plainTrace(std::string_view module, char const* format, va_list args) {
-  toProcessLog(module, [&](qvo::LogImplementation* impl) { qvo::posting::postFormattedText(impl, format, args); });
+  toProcessLog(module, [&](qvo::LogImplementation* impl) { qvo::posting::postFormattedText(impl, module, format, args); });
 }
 
 void recordTrace(std::string_view module, long level, std::string_view sourceFile, long sourceLine, char const* format,

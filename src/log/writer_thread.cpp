@@ -81,8 +81,10 @@ void LogImplementation::writeBatches() {
     {
       std::lock_guard<std::mutex> file(m_fileLock);
       CrashQueue::Range range = m_queue.take();
+      m_syslogTaken.swap(m_syslogQueued);
       queue.unlock();
       writeTaken(range, true);
+      sendTakenSyslog();
     }
     queue.lock();
   }

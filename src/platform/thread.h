@@ -3,6 +3,8 @@
 #ifndef QVOBASE_PLATFORM_THREAD_H
 #define QVOBASE_PLATFORM_THREAD_H
 
+#include <string>
+
 #include "platform/handle.h"
 
 namespace qvo::platform {
@@ -29,6 +31,9 @@ void threadClose(ThreadHandle thread);
 unsigned long currentProcessId();
 // Operating-system identifier of the calling thread.
 unsigned long currentThreadId();
+// The name of the running program: its file name without folder (and, on Windows, without ".exe");
+// empty when the system does not tell.
+std::string currentProgramName();
 // True on the process's main thread (on Windows, the thread that loaded the library).
 bool isMainThread();
 // Has `reset` called in the child of a fork, on its one thread, before the child goes on: for caches of

@@ -31,6 +31,14 @@ unsigned long currentThreadId() {
   return t_threadId;
 }
 
+std::string currentProgramName() {
+  char path[4096];
+  ssize_t const n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return std::string();
+  std::string const whole(path, static_cast<std::size_t>(n));
+  return whole.substr(whole.find_last_of('/') + 1);
+}
+
 void atForkInChild(void (*reset)()) { ::pthread_atfork(nullptr, nullptr, reset); }
 
 // On Linux the main thread's identifier equals the process identifier.

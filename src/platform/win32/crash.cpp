@@ -1,6 +1,7 @@
 // Windows: crash handling: the unhandled-exception filter and the C runtime's SIGABRT handler,
 // WriteFile on a C runtime descriptor's handle, Sleep. Only what is safe after a crash may run inside
 // onUnhandled and onAbort: no lock, no allocation, no stdio.
+#include <winsock2.h>
 #include <windows.h>
 #include <io.h>
 

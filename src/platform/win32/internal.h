@@ -1,8 +1,10 @@
-// Windows: what the files of this folder share, so that each exists once: a handle closed at the end of
-// its scope and the loop that writes a whole buffer. Only files of src/platform/win32/ include it.
+// Windows: what the files of this folder share, so that each exists once: a handle and a socket closed
+// at the end of their scope and the loop that writes a whole buffer. Only files of src/platform/win32/
+// include it.
 #ifndef QVOBASE_PLATFORM_WIN32_INTERNAL_H
 #define QVOBASE_PLATFORM_WIN32_INTERNAL_H
 
+#include <winsock2.h>
 #include <windows.h>
 
 #include <cstddef>
@@ -42,6 +44,26 @@ class ScopedHandle {
 
  private:
   HANDLE m_handle;
+};
+
+// A socket closed when it goes out of scope, unless released. INVALID_SOCKET is no socket.
+class ScopedSocket {
+ public:
+  explicit ScopedSocket(SOCKET socket = INVALID_SOCKET) : m_socket(socket) {}
+  ~ScopedSocket() {
+    if (m_socket != INVALID_SOCKET) ::closesocket(m_socket);
+  }
+  ScopedSocket(ScopedSocket const&) = delete;
+  ScopedSocket& operator=(ScopedSocket const&) = delete;
+  SOCKET get() const { return m_socket; }
+  SOCKET release() {
+    SOCKET const socket = m_socket;
+    m_socket = INVALID_SOCKET;
+    return socket;
+  }
+
+ private:
+  SOCKET m_socket;
 };
 
 }  // namespace qvo::platform

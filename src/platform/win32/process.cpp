@@ -1,6 +1,7 @@
 // Windows: starting programs with CreateProcessA, waiting on and terminating process handles,
 // redirection files, and Win32's PROCESS_INFORMATION beside the library's storage of the same layout.
 // Only OS primitives live here.
+#include <winsock2.h>
 #include <windows.h>
 
 #include <cstddef>

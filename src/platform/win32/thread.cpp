@@ -4,6 +4,7 @@
 #include <process.h>
 
 #include <memory>
+#include <string>
 
 #include "platform/library_pin.h"
 #include "platform/thread.h"
@@ -17,6 +18,17 @@ unsigned long currentThreadId() { return ::GetCurrentThreadId(); }
 // The thread that loaded the library counts as the main thread.
 bool isMainThread() { return ::GetCurrentThreadId() == loadingThreadId(); }
 void atForkInChild(void (*)()) {}
+
+std::string currentProgramName() {
+  char path[MAX_PATH + 1] = {};
+  DWORD const n = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return std::string();
+  std::string name(path, n);
+  name = name.substr(name.find_last_of("\\/") + 1);
+  std::size_t const dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return name;
+}
 
 namespace {
 
