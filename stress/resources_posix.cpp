@@ -84,7 +84,7 @@ Sample takeSample() {
   long long const fds = entries("/proc/self/fd", "", false);
   s.handles = fds < 0 ? -1 : fds - 1;  // less the listing's own
   s.pipes = entries(pipes, settings().prefix, false);
-  s.tempFiles = entries(settings().workDir + "/files0", "", true) + entries(settings().workDir + "/vanish0", "", true) +
+  s.tempFiles = entries(settings().workDir + "/files0", "", true) + entries(settings().logDir, "", true) +
                 entries(tempDirectory(), "qvostress", false);
   s.zombies = zombieChildren();
   return s;

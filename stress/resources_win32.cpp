@@ -71,10 +71,26 @@ Sample takeSample() {
     s.rssKiB = static_cast<long long>(memory.WorkingSetSize / 1024);
   }
   DWORD handles = 0;
-  if (GetProcessHandleCount(GetCurrentProcess(), &handles)) s.handles = handles;
+  if (GetProcessHandleCount(GetCurrentProcess(), &handles) && handles > 0) {
+    s.handles = handles;
+  } else {
+    // Wine counts no handles. There the process is a Linux process, whose descriptors (files, pipes,
+    // sockets) its drive Z: shows under its Linux process number, which scripts/stress passes on
+    // (/proc/self would be the Wine server's, which opens files for its clients).
+    char const* unixPid = std::getenv("QVO_STRESS_UNIX_PID");
+    if (unixPid != nullptr && unixPid[0] != '\0') {
+      std::error_code e;
+      long long fds = 0;
+      for (auto it = fs::directory_iterator(std::string("Z:/proc/") + unixPid + "/fd", e);
+           !e && it != fs::directory_iterator(); it.increment(e)) {
+        ++fds;
+      }
+      if (!e && fds > 0) s.handles = fds;
+    }
+  }
   s.threads = threadCount();
   s.pipes = pipeNames();
-  s.tempFiles = entries(settings().workDir + "/files0", "", true) + entries(settings().workDir + "/vanish0", "", true) +
+  s.tempFiles = entries(settings().workDir + "/files0", "", true) + entries(settings().logDir, "", true) +
                 entries(tempDirectory(), "qvostress", false);
   return s;
 }

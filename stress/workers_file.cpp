@@ -129,7 +129,7 @@ void vanishingOperation(CQVODir const& dir, Random& r) {
 
 void fileWorker(unsigned id) {
   Random r(200 + id);
-  CQVODir const own(nativePath(folder("files", id)).c_str(), CQVODir::msc_iKeepPath);
+  CQVODir const own(nativePath(folder("files", 0)).c_str(), CQVODir::msc_iKeepPath);
   CQVODir const vanishing(nativePath(folder("vanish", 0)).c_str(), CQVODir::msc_iKeepPath);
   for (unsigned n = 0; running(); ++n) {
     roundTrip(own, n, r);
