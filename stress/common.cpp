@@ -1,4 +1,5 @@
 // The stress run's shared pieces: settings, tally, clock, randomness, frames and the watchdog.
+#include <cstdio>
 #include <cstring>
 #include <list>
 
@@ -18,6 +19,9 @@ void Tally::bad(std::string const& what, std::string const& detail) {
     char when[32];
     std::snprintf(when, sizeof when, "%8.1f s ", elapsedSeconds());
     m_details.push_back(when + what + (detail.empty() ? "" : ": " + detail));
+    // Said at once too, so that a long run shows what it found while it goes on.
+    std::printf("  finding at %s\n", m_details.back().c_str());
+    std::fflush(stdout);
   }
 }
 

@@ -36,6 +36,7 @@ struct LogUnderTest {
   bool inWindow = false;
   std::uint32_t windowStart = 0;
   bool windowTouched = false;  // a fault window overlapped the records since the last check
+  std::set<std::string> cutLines;  // lines a fault cut (a full folder ends a write part-way), met before
   int sinceCheck = 0;
 
   bool isExcused(std::uint32_t seq) const {
@@ -88,19 +89,23 @@ void check(LogUnderTest& l) {
     std::string line = text.substr(start, end - start);
     start = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.compare(0, 5, "\tseq=") != 0) {
-      if (line.find("seq=") != std::string::npos && !l.windowTouched) {
-        tally().bad("log record corrupt", l.label + ": " + line.substr(0, 80));
-      }
-      continue;
-    }
     std::uint32_t seq = 0;
     bool numbered = false;
-    if (parseLine(line, seq, numbered)) {
+    bool const record = line.compare(0, 5, "\tseq=") == 0;
+    if (record && parseLine(line, seq, numbered)) {
       seen.push_back(seq);
-    } else if (numbered ? !l.isExcused(seq) : !l.windowTouched) {
-      tally().bad("log record corrupt", l.label + ": " + line.substr(0, 80));
+      continue;
     }
+    if (!record && line.find("seq=") == std::string::npos) continue;  // a header or an empty line
+    // A line that is not whole: a fault that overlapped the records since the last check may have cut
+    // it (its number may then be cut too); it stays in the files for a while and is known from then on.
+    if (l.cutLines.count(line) != 0) continue;
+    if (l.windowTouched || (numbered && l.isExcused(seq))) {
+      if (l.cutLines.size() < 4096) l.cutLines.insert(line);
+      tally().work("log lines cut by a fault, while it lasted");
+      continue;
+    }
+    tally().bad("log record corrupt", l.label + ": " + line.substr(0, 80));
   }
   std::set<std::uint32_t> present;
   for (std::size_t i = 0; i < seen.size(); ++i) {

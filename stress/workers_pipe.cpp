@@ -1,5 +1,6 @@
 // Children that talk back over named pipe pairs: both variants, both start orders, and the faults of a
 // peer (killed mid-message, closing early, never connecting), with every message numbered and summed.
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -284,6 +285,12 @@ int childMain(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     return kChildDone;
   }
+  // A child whose parent died (the run cut short) must not wait for it for ever: the blocking variant
+  // waits for its peer without limit.
+  std::thread([] {
+    std::this_thread::sleep_for(std::chrono::minutes(5));
+    std::_Exit(kChildBroken);
+  }).detach();
   auto pipe = makePipe(v, name);
   if (parentFirst) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   if (fault == Fault::parentNeverConnects) return pipe->Open(200) ? kChildOpenFailed : kChildNobodyCame;
