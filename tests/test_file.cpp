@@ -24,6 +24,7 @@
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -456,6 +457,43 @@ TEST_F(FileTest, SharingHoldsAcrossProcesses) {
     writeBytes(path("x.bin"), "held elsewhere");
   }
 }
+
+#ifndef _WIN32
+// A child being started holds a copy of every descriptor from its fork until its exec closes them; a
+// file closed in that window must still be free at once (the stress run met this with children started
+// on one thread while another closed and reopened a file exclusively). The child here keeps its copy
+// until told to go.
+TEST_F(FileTest, AClosedFileIsFreeAtOnceWhileAChildHoldsACopyOfItsDescriptor) {
+  for (int share : {0, 1}) {
+    SCOPED_TRACE("held with " + std::to_string(share));
+    CQVOFile held("c.bin", dir(), "w+", 'b', share, true);
+    ASSERT_TRUE(held.IsOpen());
+    ASSERT_EQ(held.Write("written before the close", 24), 24u);
+    int release[2];
+    ASSERT_EQ(::pipe(release), 0);
+    ::pid_t const child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(release[1]);
+      char c;
+      ::alarm(30);
+      while (::read(release[0], &c, 1) > 0) {
+      }
+      ::_exit(0);
+    }
+    ::close(release[0]);
+    EXPECT_EQ(held.Close(), 1);
+    CQVOFile exclusive("c.bin", dir(), "r", 'b', 0, true);
+    EXPECT_TRUE(exclusive.IsOpen());
+    char buffer[25] = {};
+    EXPECT_EQ(exclusive.Read(buffer, 24, 1), 24u);
+    EXPECT_STREQ(buffer, "written before the close");
+    ::close(release[1]);
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+  }
+}
+#endif
 
 TEST_F(FileTest, ReachabilityFollowsTheAccessMode) {
   writeBytes(path("r.bin"), "x");

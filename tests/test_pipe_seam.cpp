@@ -15,9 +15,11 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -284,6 +286,43 @@ TEST(PipeSeam, FilesOfADeadCreatorCountAsNoPipe) {
   struct stat st;
   EXPECT_NE(::stat(name.c_str(), &st), 0);
   EXPECT_NE(::stat((name + ".lock").c_str(), &st), 0);
+}
+
+// A creator killed while connected (SIGKILL: its close never runs) leaves its socket and lock file; the
+// end that stays removes them when it closes, so that killed peers do not fill the pipe directory.
+TEST(PipeSeam, TheEndThatStaysRemovesTheFilesOfAKilledCreator) {
+  const std::string name = uniqueName("killed");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const ::pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    PipeHandle h;
+    const bool made = pf::pipeCreate(name.c_str(), PipeDirection::write, true, h) == 0;
+    const char c = made ? '1' : '0';
+    if (::write(ready[1], &c, 1) != 1 || !made) ::_exit(1);
+    pf::pipeConnect(h, nullptr, pf::Timeout::unlimited(), pf::kNoEvent);
+    ::alarm(60);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ::close(ready[0]);
+  ASSERT_EQ(c, '1');
+  PipeHandle other;
+  ASSERT_EQ(pf::pipeOpen(name.c_str(), PipeDirection::read, true, other), 0);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  int error = 0;
+  EXPECT_EQ(readSome(other, 4, &error), "");
+  EXPECT_EQ(error, NativeError::brokenPipe);
+  pf::pipeClose(other);
+  struct stat st;
+  for (const char* suffix : {"", ".lock", ".claim"}) {
+    EXPECT_NE(::stat((name + suffix).c_str(), &st), 0) << name + suffix << " is left";
+  }
 }
 
 TEST(PipeSeam, SocketWaitPollsDescriptorsBeyondTheSelectLimit) {

@@ -23,9 +23,12 @@ constexpr int kOk = 0;
 constexpr int kFailed = 1;
 constexpr int kInterrupted = 130;  // 128 + SIGINT, as shells report a program ended by Ctrl-C
 
-volatile std::sig_atomic_t g_interrupted = 0;
+// Set by the signal handler, read by the watching thread: a lock-free atomic is safe in both (a
+// volatile sig_atomic_t is for the handler and the thread it interrupted only).
+std::atomic<int> g_interrupted{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
 
-extern "C" void onInterrupt(int) { g_interrupted = 1; }
+extern "C" void onInterrupt(int) { g_interrupted.store(1); }
 
 // Ctrl-C (or the end asked of the process) while a command runs: the pipe end is closed, which takes the
 // files of a pipe this end created out of the pipe directory, and the program ends with 130. The signal
@@ -50,7 +53,7 @@ class InterruptWatch {
  private:
   void watch() {
     while (!m_done.load()) {
-      if (g_interrupted != 0) {
+      if (g_interrupted.load() != 0) {
         m_pipe.Close();
         std::fflush(stdout);
         std::fprintf(stderr, "qvopipe: interrupted\n");

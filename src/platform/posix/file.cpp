@@ -125,7 +125,20 @@ int closeFile(std::FILE* stream) {
       table.buffers.erase(found);
     }
   }
-  return std::fclose(stream);
+  // The sharing lock belongs to the open file description, which a child being started at this moment
+  // shares through its copy of the descriptor until its exec closes it: closing our descriptor alone
+  // would leave the lock held for that while, and an open right after this close would be refused.
+  // The buffered bytes go out first, so that whoever takes the file next sees them; then the lock is
+  // released explicitly, which frees it for every copy of the descriptor at once.
+  int const flushed = std::fflush(stream);
+  int const flushError = errno;
+  lockRetrying(::fileno(stream), LOCK_UN);
+  int const closed = std::fclose(stream);
+  if (flushed != 0) {
+    errno = flushError;
+    return EOF;
+  }
+  return closed;
 }
 
 std::size_t readLine(std::FILE* stream, char* buffer, std::size_t size, char const** text) {

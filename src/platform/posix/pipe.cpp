@@ -71,11 +71,13 @@ struct NativePipe {
   int listenFd = -1;             // creator: the listening socket, until the other end is accepted
   int lockFd = -1;               // creator: holds the instance lock
   int claimFd = -1;              // opener: holds the claim lock
-  int dirFd = -1;                // creator: the checked pipe directory
+  int dirFd = -1;                // the checked pipe directory
   bool closed = false;
   bool creator = false;
   PipeDirection direction = PipeDirection::read;
-  std::string leaf;              // creator: the socket's name in the directory
+  std::string leaf;              // the socket's name in the directory
+  dev_t socketDevice = 0;        // opener: the creator's socket it connected to
+  ino_t socketInode = 0;
 
   NativePipe() = default;
   NativePipe(NativePipe const&) = delete;
@@ -369,6 +371,9 @@ SysError pipeOpen(char const* nativeName, PipeDirection direction, bool, PipeHan
 
     auto pipe = std::make_shared<NativePipe>();
     pipe->direction = direction;
+    pipe->leaf = leaf;
+    pipe->socketDevice = st.st_dev;
+    pipe->socketInode = st.st_ino;
     pipe->claimFd = takeLock(d, claimName);
     if (pipe->claimFd < 0) return sysError(errno == EBUSY ? NativeError::pipeBusy : errno);
     pipe->fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -376,6 +381,7 @@ SysError pipeOpen(char const* nativeName, PipeDirection direction, bool, PipeHan
     if (::connect(pipe->fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
       // A socket that another user listens on is no pipe of this user's, whoever put it there.
       if (!peerIsSameUser(pipe->fd)) return sysError(PipeError::accessDenied);
+      pipe->dirFd = dirFd.release();
       handle = registerPipe(std::move(pipe));
       return kNoError;
     }
@@ -521,6 +527,33 @@ SysError pipeDisconnect(PipeHandle handle) {
   return kNoError;
 }
 
+namespace {
+// The opener's close, when the creator of its instance ended without closing (killed): the socket it
+// connected to is still there and nobody holds the instance lock any more. The files would stay until
+// an end created a pipe of that name again, so the end that stays removes them, holding the instance
+// lock as a creator's close does, so that no new creator sees them half gone. A creator that closed
+// normally has removed its socket already; a live one still holds its lock: both are left alone.
+void removeFilesOfDeadCreator(NativePipe const& pipe) {
+  const int d = pipe.dirFd;
+  if (d < 0 || !privateDirectory(d)) return;
+  const std::string lockName = pipe.leaf + ".lock";
+  auto sameSocket = [&] {
+    struct stat st;
+    return ::fstatat(d, pipe.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == pipe.socketDevice &&
+           st.st_ino == pipe.socketInode;
+  };
+  if (!sameSocket() || lockHeld(d, lockName)) return;
+  const int lockFd = takeLock(d, lockName);
+  if (lockFd < 0) return;  // a new creator came first: the names are its own now
+  if (sameSocket()) {
+    ::unlinkat(d, pipe.leaf.c_str(), 0);
+    ::unlinkat(d, (pipe.leaf + ".claim").c_str(), 0);
+  }
+  ::unlinkat(d, lockName.c_str(), 0);
+  ::close(lockFd);
+}
+}  // namespace
+
 void pipeClose(PipeHandle handle) {
   auto pipe = takePipe(handle);
   if (!pipe) return;
@@ -542,6 +575,7 @@ void pipeClose(PipeHandle handle) {
     ::close(pipe->lockFd);
     pipe->lockFd = -1;
   }
+  if (!pipe->creator && pipe->claimFd >= 0) removeFilesOfDeadCreator(*pipe);
   if (pipe->claimFd >= 0) {
     ::close(pipe->claimFd);
     pipe->claimFd = -1;
