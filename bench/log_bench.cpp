@@ -504,22 +504,25 @@ void pocoTearDown() {
 
 Poco::Logger* g_poco = nullptr;
 
-void pocoSync(benchmark::State& state) {
+// Makes the logger of a case around its file channel: pocoLogger, or with the syslog copy beside it.
+using PocoLoggerMaker = Poco::Logger& (*)(Poco::AutoPtr<Poco::FileChannel> file, bool async);
+
+void pocoSync(benchmark::State& state, char const* file = "poco_sync.log", PocoLoggerMaker make = pocoLogger) {
   if (state.thread_index() == 0) {
-    removeFile("poco_sync.log");
-    g_poco = &pocoLogger(new Poco::FileChannel("poco_sync.log"), false);
+    removeFile(file);
+    g_poco = &make(new Poco::FileChannel(file), false);
   }
   for (auto _ : state) g_poco->information(kText, kSource, static_cast<int>(kLine));
   state.SetItemsProcessed(state.iterations());
   if (state.thread_index() == 0) pocoTearDown();
 }
 
-void BM_poco_Threaded(benchmark::State& state) {
+void pocoThreaded(benchmark::State& state, char const* file, PocoLoggerMaker make) {
   if (state.thread_index() == 0) {
-    removeFile("poco_async.log");
+    removeFile(file);
     g_posted = 0;
     g_written = 0;
-    g_poco = &pocoLogger(new CountingFileChannel("poco_async.log"), true);
+    g_poco = &make(new CountingFileChannel(file), true);
   }
   for (auto _ : state) {
     for (int i = 0; i < kBatch; ++i) g_poco->information(kText, kSource, static_cast<int>(kLine));
@@ -528,6 +531,8 @@ void BM_poco_Threaded(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBatch);
   if (state.thread_index() == 0) pocoTearDown();
 }
+
+void BM_poco_Threaded(benchmark::State& state) { pocoThreaded(state, "poco_async.log", pocoLogger); }
 
 // Rotation by size into one numbered archive (poco_roll.log.0), the older one purged.
 void BM_poco_Rollover(benchmark::State& state) {
@@ -924,28 +929,9 @@ Poco::Logger& pocoSyslogLogger(Poco::AutoPtr<Poco::FileChannel> file, bool async
   logger.setLevel(Poco::Message::PRIO_INFORMATION);
   return logger;
 }
-void BM_poco_SyslogSync(benchmark::State& state) {
-  if (state.thread_index() == 0) {
-    removeFile("poco_syslog.log");
-    g_poco = &pocoSyslogLogger(new Poco::FileChannel("poco_syslog.log"), false);
-  }
-  for (auto _ : state) g_poco->information(kText, kSource, static_cast<int>(kLine));
-  state.SetItemsProcessed(state.iterations());
-  if (state.thread_index() == 0) pocoTearDown();
-}
+void BM_poco_SyslogSync(benchmark::State& state) { pocoSync(state, "poco_syslog.log", pocoSyslogLogger); }
 void BM_poco_SyslogThreaded(benchmark::State& state) {
-  if (state.thread_index() == 0) {
-    removeFile("poco_syslog_async.log");
-    g_posted = 0;
-    g_written = 0;
-    g_poco = &pocoSyslogLogger(new CountingFileChannel("poco_syslog_async.log"), true);
-  }
-  for (auto _ : state) {
-    for (int i = 0; i < kBatch; ++i) g_poco->information(kText, kSource, static_cast<int>(kLine));
-    waitUntilWritten(g_posted.fetch_add(kBatch) + kBatch);
-  }
-  state.SetItemsProcessed(state.iterations() * kBatch);
-  if (state.thread_index() == 0) pocoTearDown();
+  pocoThreaded(state, "poco_syslog_async.log", pocoSyslogLogger);
 }
 #endif  // QVO_BENCH_LIBRARY_PEERS
 

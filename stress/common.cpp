@@ -1,6 +1,7 @@
 // The stress run's shared pieces: settings, tally, clock, randomness, frames and the watchdog.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <list>
 
 #include "stress.h"
@@ -121,6 +122,23 @@ void watchdogRound() {
     tally().bad("hang", w->m_what);
     if (w->m_unblock) w->m_unblock();
   }
+}
+
+long long entries(std::string const& dir, std::string const& prefix, bool recursive) {
+  namespace fs = std::filesystem;
+  std::error_code e;
+  long long count = 0;
+  if (recursive) {
+    for (auto it = fs::recursive_directory_iterator(dir, e); !e && it != fs::recursive_directory_iterator();
+         it.increment(e)) {
+      if (!it->is_directory(e)) ++count;
+    }
+  } else {
+    for (auto it = fs::directory_iterator(dir, e); !e && it != fs::directory_iterator(); it.increment(e)) {
+      if (it->path().filename().string().compare(0, prefix.size(), prefix) == 0) ++count;
+    }
+  }
+  return e ? 0 : count;  // a folder not made yet holds nothing
 }
 
 }  // namespace stress

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -18,8 +17,6 @@ namespace stress {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 long long statusField(char const* name) {
   std::ifstream in("/proc/self/status");
   std::string line;
@@ -28,22 +25,6 @@ long long statusField(char const* name) {
     if (line.compare(0, n, name) == 0) return std::atoll(line.c_str() + n);
   }
   return -1;
-}
-
-long long entries(std::string const& dir, std::string const& prefix, bool recursive) {
-  std::error_code e;
-  long long count = 0;
-  if (recursive) {
-    for (auto it = fs::recursive_directory_iterator(dir, e); !e && it != fs::recursive_directory_iterator();
-         it.increment(e)) {
-      if (!it->is_directory(e)) ++count;
-    }
-  } else {
-    for (auto it = fs::directory_iterator(dir, e); !e && it != fs::directory_iterator(); it.increment(e)) {
-      if (it->path().filename().string().compare(0, prefix.size(), prefix) == 0) ++count;
-    }
-  }
-  return e ? 0 : count;  // a folder not made yet holds nothing
 }
 
 // The pipe directory, as the library names it.

@@ -17,22 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-long long entries(std::string const& dir, std::string const& prefix, bool recursive) {
-  std::error_code e;
-  long long count = 0;
-  if (recursive) {
-    for (auto it = fs::recursive_directory_iterator(dir, e); !e && it != fs::recursive_directory_iterator();
-         it.increment(e)) {
-      if (!it->is_directory(e)) ++count;
-    }
-  } else {
-    for (auto it = fs::directory_iterator(dir, e); !e && it != fs::directory_iterator(); it.increment(e)) {
-      if (it->path().filename().string().compare(0, prefix.size(), prefix) == 0) ++count;
-    }
-  }
-  return e ? 0 : count;  // a folder not made yet holds nothing
-}
-
 long long threadCount() {
   HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
   if (snap == INVALID_HANDLE_VALUE) return -1;

@@ -135,6 +135,8 @@ struct Sample {
   long long zombies = -1;    // ended children not collected (Linux)
 };
 Sample takeSample();
+// The files below `dir` (recursive), or its entries whose names start with `prefix`; 0 for a folder not made yet.
+long long entries(std::string const& dir, std::string const& prefix, bool recursive);
 std::string selfPath();
 std::string tempDirectory();
 int processId();

@@ -6,9 +6,12 @@
 #include <charconv>
 #include <cstring>
 
+#include "common/text_builder.h"
 #include "platform/thread.h"
 
 namespace qvo::record {
+
+using common::put;
 
 namespace {
 
@@ -49,11 +52,6 @@ std::string_view levelPiece(long level) {
   }
 }
 
-char* put(char* out, std::string_view piece) {
-  std::memcpy(out, piece.data(), piece.size());
-  return out + piece.size();
-}
-
 }  // namespace
 
 std::string_view levelText(long level) {
@@ -86,11 +84,7 @@ std::string_view buildRecord(char (&small)[1024], std::string& big, std::string_
   bool const addFeed = text.empty() || text.back() != '\n';
   std::size_t const size = first.size() + module.size() + thread.size() + sourceFile.size() + line.size() +
                            dateAndTab.size() + text.size() + (addFeed ? 1 : 0);
-  char* out = small;
-  if (size > sizeof small) {
-    big.resize(size);
-    out = &big[0];
-  }
+  char* out = common::roomFor(small, big, size);
   char* const begin = out;
   out = put(out, first);
   out = put(out, module);

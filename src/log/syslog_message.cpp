@@ -7,9 +7,12 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/text_builder.h"
 #include "platform/time.h"
 
 namespace qvo::syslog {
+
+using common::put;
 
 namespace {
 
@@ -74,11 +77,6 @@ std::size_t escapedSize(std::string_view value) {
   std::size_t size = value.size();
   for (char c : value) size += needsEscape(c) ? 1 : 0;
   return size;
-}
-
-char* put(char* out, std::string_view piece) {
-  std::memcpy(out, piece.data(), piece.size());
-  return out + piece.size();
 }
 
 char* putEscaped(char* out, std::string_view value) {
@@ -170,11 +168,7 @@ std::string_view buildMessage(char (&small)[2048], std::string& big, Identity co
   std::size_t const timeSize = time.dateSize != 0 ? time.dateSize + 3 + offset.size() : 1;
   std::size_t const size = priPiece.size() + timeSize + identity.fields().size() +
                            moduleSize + 1 + sd + (text.empty() ? 0 : 1 + text.size());
-  char* out = small;
-  if (size > sizeof small) {
-    big.resize(size);
-    out = &big[0];
-  }
+  char* out = common::roomFor(small, big, size);
   char* const begin = out;
   out = put(out, priPiece);
   if (time.dateSize != 0) {
